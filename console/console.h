@@ -1,0 +1,138 @@
+// The console: the one 25x80 text screen with its cursor and colours, the
+// pause and the beep, and the prompted line input. It knows nothing of the
+// dialogue; failures are raised as RunError, the end of the run as EndOfRun.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace quarre {
+
+// The one error condition: an error number 1-255.
+struct RunError {
+    int number = 0;
+};
+
+// Thrown to end the run; no step guard catches it. `signal` is the
+// terminating signal that ended it, 0 when none.
+struct EndOfRun {
+    int exit_code = 0;
+    int signal = 0;
+};
+
+inline constexpr int kErrorBadArgument = 5;
+inline constexpr int kErrorNoStorage = 14;
+
+using ScreenCell = Cell;
+
+// PC colour attribute helpers.
+constexpr std::uint8_t make_attribute(int foreground, int background, bool blink = false) {
+    return static_cast<std::uint8_t>((foreground & 15) | ((background & 7) << 4) | (blink ? 0x80 : 0));
+}
+constexpr int foreground_of(std::uint8_t attribute) { return attribute & 15; }
+constexpr int background_of(std::uint8_t attribute) { return (attribute >> 4) & 7; }
+constexpr bool blinks(std::uint8_t attribute) { return (attribute & 0x80) != 0; }
+
+// The cell grid and its rules: wrap after column 80, rows 1-24 scroll, row 25
+// stays. Pure: no platform, no errors.
+class TextScreen {
+public:
+    const ScreenImage& image() const { return image_; }
+    const Cell& cell(int row, int column) const { return image_.at(row, column); }
+    int row() const { return image_.cursor_row; }
+    int column() const { return image_.cursor_column; }
+    std::uint8_t colours() const { return colours_; }
+    bool cursor_visible() const { return image_.cursor_visible; }
+
+    void set_colours(std::uint8_t attribute) { colours_ = attribute; }
+    void move_cursor(int row, int column);
+    void show_cursor(bool visible) { image_.cursor_visible = visible; }
+    // Stores one glyph at the cursor and advances, wrapping after column 80.
+    void put_glyph(std::uint8_t character);
+    // Cursor to column 1 of the next row, scrolling on rows 24 and 25.
+    void line_break();
+    // One column left; from column 1 to column 80 of the row above.
+    void cursor_left();
+    void clear();
+
+private:
+    void scroll();
+    ScreenImage image_{};
+    std::uint8_t colours_ = 0x07;
+};
+
+// Operations that a test may make fail, to reach the failure paths that fixed
+// arguments never reach.
+enum class Operation : std::uint8_t {
+    Locate,
+    SetColour,
+    ClearScreen,
+    RepeatChar,
+    PauseSeconds,
+    Beep,
+    AnswerStorage,
+    TextStorage,  // a new text made from an answer
+};
+
+class Console {
+public:
+    explicit Console(Platform& platform) : platform_(platform) {}
+
+    void open_console();
+    void close_console();
+
+    void clear_screen();
+    void locate(std::optional<int> row, std::optional<int> column);
+    void set_colour(std::optional<int> foreground, std::optional<int> background = std::nullopt);
+    void write_text(std::string_view text);
+    void new_line();
+    void spaces(std::uint8_t count);
+    std::string repeat_char(int count, int code);
+    void pause_seconds(double seconds);
+    void beep();
+
+    // Waits until a sounding tone (and any queued after it) has finished.
+    void wait_for_tone();
+
+    // The character rules of write_text without its fit test and break test,
+    // for the prompt and the echo of typed keys.
+    void put_text(std::string_view text);
+    void show_cursor(bool visible) { screen_.show_cursor(visible); }
+    // The break test, then the next key; ends the run on a break request.
+    Key next_key();
+    // Raises the error a test planted for `operation`, if any.
+    void check_fault(Operation operation);
+
+    const TextScreen& screen() const { return screen_; }
+
+    // Test seam: returns the error number an operation is to fail with, 0 for none.
+    std::function<int(Operation)> fault;
+
+private:
+    void break_test();
+    [[noreturn]] void terminate(int signal);
+    void present();
+    bool ring_due_tones();
+    Wake sleep_until(TimePoint deadline);
+
+    Platform& platform_;
+    TextScreen screen_;
+    TimePoint origin_{};                  // tick 0 of the pauses
+    TimePoint tone_end_{};                // when the last requested tone stops
+    std::vector<TimePoint> queued_tones_;  // starts of tones waiting for the one before
+};
+
+// Writes the prompt and "? ", reads one edited line and makes the answer.
+std::string read_answer(Console& console, std::string_view prompt);
+
+// The answer made from a typed line: leading blanks skipped, then the text
+// between double quotes or up to the first comma.
+std::string make_answer(std::string_view line);
+
+}  // namespace quarre

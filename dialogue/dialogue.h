@@ -1,0 +1,136 @@
+// The set-up dialogue: one straight run over a small run state. Every fallible
+// step runs inside Run::step, which hands a RunError to the error trap and lets
+// the run go on with the next statement.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <source_location>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/console.h"
+#include "platform/platform.h"
+
+namespace quarre {
+
+// The nine answers, in the order of the lines of QUARRE.CFG.
+enum class Field : std::size_t {
+    ColourAnswer,
+    SerialPort,
+    LineSpeed,
+    Parity,
+    DataBits,
+    StopBits,
+    ModemInit,
+    DialMode,
+    PlayerName,
+};
+inline constexpr std::size_t kFieldCount = 9;
+
+struct ConfigRecord {
+    std::array<std::string, kFieldCount> values{};
+    std::string& operator[](Field field) { return values[static_cast<std::size_t>(field)]; }
+    const std::string& operator[](Field field) const { return values[static_cast<std::size_t>(field)]; }
+    friend bool operator==(const ConfigRecord&, const ConfigRecord&) = default;
+};
+
+struct ErrorTrap {
+    bool armed = false;
+    bool handling = false;
+    int current_number = 0;
+};
+
+struct RunState {
+    ConfigRecord record;
+    bool colour_scheme = false;
+    bool write_failed = false;
+    std::string command_text;
+    std::string device_name;  // recorded by the last device condition; never cleared
+    ErrorTrap trap;
+    std::optional<FileHandle> open_file;  // the configuration file while it is open
+    bool file_written = false;            // QUARRE.CFG was replaced in full
+};
+
+inline constexpr std::string_view kConfigFileName = "QUARRE.CFG";
+
+// The command text: the arguments joined with blanks, leading blanks removed,
+// at most 127 bytes.
+std::string command_text_from(const std::vector<std::string>& arguments);
+
+class Run {
+public:
+    Run(Platform& platform, std::vector<std::string> arguments);
+
+    // Runs the whole dialogue; returns the exit code, or the terminating signal
+    // that ended it as a negative number.
+    int execute();
+
+    // One step: a RunError raised inside goes to the error trap and the run
+    // goes on after it.
+    template <typename Step>
+    void step(Step&& body, std::source_location where = std::source_location::current()) {
+        try {
+            body();
+        } catch (const RunError& error) {
+            handle_error(error, where);
+        }
+    }
+
+    // Ends the run; unwinds to execute() past every step guard.
+    [[noreturn]] void end_run(int exit_code = 0);
+
+    void handle_error(const RunError& error, std::source_location where);
+
+    Console& console() { return console_; }
+    RunState& state() { return state_; }
+    Platform& platform() { return platform_; }
+
+private:
+    void finish();
+
+    Platform& platform_;
+    Console console_;
+    RunState state_;
+    std::vector<std::string> arguments_;
+};
+
+// The panel and its frames.
+enum class Scheme { Monochrome, Colour };
+void draw_frame(Run& run, int top, int left, int height, int width);
+void show_title_panel(Run& run, Scheme scheme);
+
+// The questions.
+bool ask_colour_question(Run& run);
+void ask_setup_questions(Run& run);
+void clear_question_line(Run& run, int row);
+
+// Upper case: a-z become A-Z, every other byte stays.
+std::string upper_case(std::string_view text);
+
+// The configuration file.
+void write_config_file(Run& run);
+
+// The error trap's texts.
+std::string error_line_first_piece(int number);
+struct Translation {
+    int number;
+    int row;
+    int column;
+    std::string_view text;
+};
+std::span<const Translation> translations();
+
+// errno of a failed file operation to the dialogue's error number, and
+// whether it is a device condition (which records the device name).
+struct FileErrorKind {
+    int number;
+    bool device_condition;
+};
+FileErrorKind classify_file_error(int error);
+inline constexpr int kErrorShortWrite = 61;
+
+}  // namespace quarre

@@ -1,0 +1,117 @@
+// The error trap: a failed step is reported on a black-on-white error screen
+// with its number, the recorded device and a translation, WriteFailed is set,
+// and after one second the run goes on with the next step over that screen.
+// A failure while the trap is at work is not trapped again: a one-line report
+// ends the run.
+#include <string>
+
+#include "dialogue/dialogue.h"
+
+namespace quarre {
+
+namespace {
+
+constexpr Translation kTranslations[] = {
+    {25, 18, 26, "TRANSLATION:  DEVICE FAULT!"},
+    {27, 18, 24, "YOUR PRINTER IS OUT OF PAPER?"},
+    {53, 18, 20, "THE FILE YOU REQUESTED CAN'T BE LOCATED"},
+    {57, 18, 22, "SERIOUS HARDWARE PROBLEM HAS OCCURRED!"},
+    {57, 19, 23, "DISK FORMAT DIFFERENT/PRINTER NOT ON?"},
+    {61, 18, 30, "YOUR DISK IS FULL!"},
+    {70, 18, 22, "WRITE-PROTECT TAB IS ON YOUR DISK!"},
+    {71, 18, 28, "YOUR DRIVE DOOR IS OPEN?"},
+    {72, 18, 22, "COMPUTER SAYS YOUR DISK IS FAULTY.."},
+};
+
+struct ScreenText {
+    int row;
+    int column;
+    std::string_view text;
+};
+constexpr int kErrorLineRow = 6;
+constexpr int kErrorLineColumn = 28;
+constexpr ScreenText kPleaseFix{8, 34, "PLEASE FIX"};
+constexpr ScreenText kPressAnyKey{10, 29, "PRESS ANY KEY TO EXIT"};
+
+// "Error N  at pgm-ctr: P ", the report of a failure the trap cannot take.
+std::string report_line(int number, unsigned position) {
+    return "Error " + std::to_string(number) + "  at pgm-ctr: " + std::to_string(position) + " ";
+}
+
+}  // namespace
+
+std::string error_line_first_piece(int number) {
+    std::string field = std::to_string(number);
+    if (field.size() > 2) {
+        field = "%" + field + " ";
+    } else if (field.size() < 2) {
+        field.insert(0, 2 - field.size(), ' ');
+    }
+    return "ERROR " + field + " OCCURRED (WITH ";
+}
+
+std::span<const Translation> translations() { return kTranslations; }
+
+void Run::handle_error(const RunError& error, std::source_location where) {
+    ErrorTrap& trap = state_.trap;
+    Console& console = console_;
+
+    // Ends the run with the report line; the rest of the screen stays.
+    auto report = [&](int number, unsigned position) {
+        try {
+            console.set_colour(7, 0);
+        } catch (const RunError&) {
+            // The report is the last word; a failure here has nowhere else to show.
+        }
+        console.new_line();
+        console.write_text(report_line(number, position));
+        trap.handling = false;
+        end_run(1);
+    };
+    if (trap.handling || !trap.armed) report(error.number, where.line());
+
+    trap.handling = true;
+    trap.current_number = error.number;
+    // Each of the trap's own steps; a failure in one of them is reported.
+    auto trap_step = [&](auto&& body, std::source_location at = std::source_location::current()) {
+        try {
+            body();
+        } catch (const RunError& failure) {
+            report(failure.number, at.line());
+        }
+    };
+
+    const int number = error.number;
+    const std::string device = state_.device_name;
+    trap_step([&] { console.beep(); });
+    trap_step([&] { console.set_colour(0, 7); });
+    trap_step([&] { console.clear_screen(); });
+    trap_step([&] { console.locate(kErrorLineRow, kErrorLineColumn); });
+    trap_step([&] {
+        console.write_text(error_line_first_piece(number));
+        console.write_text(device + ")");
+        console.new_line();
+    });
+    for (const ScreenText& line : {kPleaseFix, kPressAnyKey}) {
+        trap_step([&] { console.locate(line.row, line.column); });
+        trap_step([&] {
+            console.write_text(line.text);
+            console.new_line();
+        });
+    }
+    state_.write_failed = true;
+    for (const Translation& translation : kTranslations) {
+        if (translation.number != number) continue;
+        trap_step([&] { console.locate(translation.row, translation.column); });
+        trap_step([&] {
+            console.write_text(translation.text);
+            console.new_line();
+        });
+    }
+    trap_step([&] { console.pause_seconds(1); });
+    trap_step([&] { console.set_colour(7, 0); });
+    trap.handling = false;
+    trap.current_number = 0;
+}
+
+}  // namespace quarre

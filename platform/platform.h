@@ -1,0 +1,151 @@
+// The machine the set-up dialogue was written for, as small interfaces: a
+// 25x80 display, a keyboard with a queue, a clock, a tone and a disk.
+//
+// Rules kept here:
+// - Nothing in this layer knows the console or the dialogue; it only shows a
+//   finished screen image, hands out keys and time, and stores bytes.
+// - Failures are errno numbers; mapping them to the dialogue's error numbers
+//   happens above.
+// - Every wait sleeps (poll, nanosleep): none spins.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace quarre {
+
+inline constexpr int kScreenRows = 25;
+inline constexpr int kScreenColumns = 80;
+
+// One character cell: a code page 437 glyph and a PC text attribute
+// (bits 0-3 foreground, 4-6 background, 7 blink).
+struct Cell {
+    std::uint8_t character = ' ';
+    std::uint8_t attribute = 0x07;
+    friend bool operator==(Cell, Cell) = default;
+};
+
+// What the display shows: the cells, where the cursor is and whether it shows.
+struct ScreenImage {
+    std::array<Cell, kScreenRows * kScreenColumns> cells{};
+    int cursor_row = 1;     // 1-25
+    int cursor_column = 1;  // 1-80
+    bool cursor_visible = false;
+
+    Cell& at(int row, int column) { return cells[static_cast<std::size_t>((row - 1) * kScreenColumns + column - 1)]; }
+    const Cell& at(int row, int column) const {
+        return cells[static_cast<std::size_t>((row - 1) * kScreenColumns + column - 1)];
+    }
+    friend bool operator==(const ScreenImage&, const ScreenImage&) = default;
+};
+
+// A key from the keyboard queue. Characters carry their PC code: 13 is Enter,
+// 8 Backspace, 27 Esc; the left arrow has no code; every other key without a
+// character (function keys, Home, Delete, Alt combinations) is Kind::Other.
+struct Key {
+    enum class Kind : std::uint8_t { Character, Left, Other };
+    Kind kind = Kind::Character;
+    std::uint8_t code = 0;
+    friend bool operator==(Key, Key) = default;
+};
+
+using Clock = std::chrono::steady_clock;
+using TimePoint = std::chrono::nanoseconds;  // since an arbitrary monotonic origin
+
+// Why a wait ended.
+enum class Wake : std::uint8_t {
+    Key,         // a key is here
+    Deadline,    // the deadline passed
+    Break,       // the break key was pressed (the request stays pending)
+    EndOfInput,  // standard input ended: counts as the break key
+    Terminate,   // SIGINT, SIGTERM or SIGHUP: end the run now
+};
+
+class Display {
+public:
+    virtual ~Display() = default;
+    // Takes the terminal over: raw mode, autowrap off, cursor hidden.
+    virtual void open() = 0;
+    // Shows `image`; only what changed since the last frame is sent, in one write.
+    virtual void present(const ScreenImage& image) = 0;
+    // Sounds the bell with the next frame.
+    virtual void ring_bell() = 0;
+    // Last frame, cursor shown, colours reset, autowrap on, settings restored.
+    virtual void close(const ScreenImage& image) = 0;
+};
+
+class Keyboard {
+public:
+    virtual ~Keyboard() = default;
+    // Waits for the next key until `deadline` (none: for ever). Returns
+    // Wake::Key with `key` filled, or why there is none.
+    virtual Wake wait_key(std::optional<TimePoint> deadline, Key& key) = 0;
+    // Drops every key typed and not yet taken: the terminal's queue and the decoder's.
+    virtual void discard_keys() = 0;
+};
+
+class Timer {
+public:
+    virtual ~Timer() = default;
+    virtual TimePoint now() = 0;
+    // Sleeps until `deadline`; returns Wake::Deadline, or Wake::Terminate when a
+    // terminating signal arrives first.
+    virtual Wake sleep_until(TimePoint deadline) = 0;
+};
+
+// The break key and the terminating signals, as set by the signal handlers.
+class Signals {
+public:
+    virtual ~Signals() = default;
+    // Reads and clears the break request.
+    virtual bool take_break_request() = 0;
+    // The terminating signal that arrived, 0 when none.
+    virtual int terminate_signal() = 0;
+};
+
+// An open replacement for a file: written to a temporary file beside it and
+// committed by renaming over it.
+struct FileHandle {
+    int id = -1;
+    friend bool operator==(FileHandle, FileHandle) = default;
+};
+
+template <typename T>
+struct Outcome {
+    T value{};
+    int error = 0;  // errno; 0 on success
+};
+
+class FileSystem {
+public:
+    virtual ~FileSystem() = default;
+    // Opens a new temporary file that will replace `name` in the current
+    // directory; refuses a name that may not be replaced (EACCES, EISDIR).
+    virtual Outcome<FileHandle> create_replacement(std::string_view name) = 0;
+    // Writes once; returns how many bytes were stored (which may be fewer).
+    virtual Outcome<std::size_t> write(FileHandle file, std::span<const std::uint8_t> bytes) = 0;
+    // fsync, close and rename over the target, then fsync of the directory.
+    // The handle is closed afterwards whatever happened; 0 or errno.
+    virtual int commit(FileHandle file) = 0;
+    // Closes and removes the temporary file; the target stays as it was.
+    virtual void discard(FileHandle file) = 0;
+    // The name of the device that holds the current directory (its mount point).
+    virtual std::string device_name() = 0;
+};
+
+// Everything the program takes from the machine.
+struct Platform {
+    Display& display;
+    Keyboard& keyboard;
+    Timer& timer;
+    Signals& signals;
+    FileSystem& files;
+};
+
+}  // namespace quarre

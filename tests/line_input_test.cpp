@@ -1,0 +1,139 @@
+// read_answer: the prompt, the editing keys and the making of the answer.
+#include <gtest/gtest.h>
+
+#include "console/console.h"
+#include "support/fake_platform.h"
+
+namespace quarre {
+namespace {
+
+using testing::FakeMachine;
+using testing::row_text;
+
+struct AnswerCase {
+    const char* line;
+    const char* answer;
+};
+
+class MakeAnswer : public ::testing::TestWithParam<AnswerCase> {};
+
+TEST_P(MakeAnswer, FromTheTypedLine) { EXPECT_EQ(make_answer(GetParam().line), GetParam().answer); }
+
+INSTANTIATE_TEST_SUITE_P(Lines, MakeAnswer,
+                         ::testing::Values(AnswerCase{"", ""}, AnswerCase{"    ", ""},
+                                           AnswerCase{"COM2, COM3", "COM2"}, AnswerCase{"  yes", "yes"},
+                                           AnswerCase{"a b ", "a b "}, AnswerCase{"2,400", "2"},
+                                           AnswerCase{"\"Smith, John\"x", "Smith, John"},
+                                           AnswerCase{"\"abc", "abc"}, AnswerCase{"\"\"", ""},
+                                           AnswerCase{"\"", ""}, AnswerCase{"AB\"C", "AB\"C"},
+                                           AnswerCase{",COM2", ""}, AnswerCase{"  \"q\"", "q"},
+                                           AnswerCase{"x ,y", "x "}));
+
+class LineInputTest : public ::testing::Test {
+protected:
+    LineInputTest() {
+        console.open_console();
+        console.locate(17, 6);
+    }
+    std::string ask(std::string_view prompt = "What is your first name ") {
+        return read_answer(console, prompt);
+    }
+    std::string row(int r) const { return row_text(console.screen().image(), r); }
+
+    FakeMachine machine;
+    Platform platform = machine.platform();
+    Console console{platform};
+};
+
+TEST_F(LineInputTest, PromptThenTypingFromTheNextColumnAndTheLineBreakAfter) {
+    machine.keyboard.type("Ann\r");
+    EXPECT_EQ(ask(), "Ann");
+    EXPECT_EQ(row(17).substr(5, 29), "What is your first name ? Ann");
+    EXPECT_EQ(console.screen().row(), 18);
+    EXPECT_EQ(console.screen().column(), 1);
+    EXPECT_FALSE(console.screen().cursor_visible());
+}
+
+TEST_F(LineInputTest, CursorShowsWhileTyping) {
+    machine.keyboard.type("a");
+    machine.keyboard.end_input();
+    EXPECT_THROW(ask(), EndOfRun);
+    EXPECT_TRUE(machine.display.last.cursor_visible);
+    EXPECT_EQ(machine.display.last.cursor_column, 33);
+}
+
+TEST_F(LineInputTest, EditingAtTheEndOnly) {
+    // Backspace, Left and Esc erase; on an empty line they never touch the "? ".
+    machine.keyboard.type("\b").left().type("\x1b").type("abcd\b").left().type("X\x1bqz\b\r");
+    EXPECT_EQ(ask(), "q");
+    EXPECT_EQ(row(17).substr(5, 30), "What is your first name ? q   ");
+    EXPECT_EQ(machine.display.bell_times.size(), 0u);
+}
+
+TEST_F(LineInputTest, EveryOtherKeyIsDroppedSilently) {
+    machine.keyboard.type("a\t\x03\x1a\x7f\x01\x1c");
+    machine.keyboard.other();
+    for (int code : {128, 200, 255, 127}) machine.keyboard.press(Key{Key::Kind::Character, std::uint8_t(code)});
+    machine.keyboard.type("b\r");
+    EXPECT_EQ(ask(), "ab");
+    EXPECT_EQ(row(17).substr(31, 4), "ab  ");
+    EXPECT_TRUE(machine.display.bell_times.empty());
+}
+
+TEST_F(LineInputTest, At255CharactersFurtherKeysAreDroppedAndBackspaceMakesRoom) {
+    machine.keyboard.type(std::string(255, 'x') + "yz\bw\r");
+    std::string answer = ask();
+    EXPECT_EQ(answer, std::string(254, 'x') + "w");
+}
+
+TEST_F(LineInputTest, BackspaceErasesBackAcrossTheRowBoundary) {
+    // From column 32, 49 characters end in column 80 and the cursor wraps.
+    machine.keyboard.type(std::string(48, 'a') + "Z");
+    machine.keyboard.type("\b");
+    machine.keyboard.end_input();
+    EXPECT_THROW(ask(), EndOfRun);
+    EXPECT_EQ(console.screen().cell(17, 80).character, ' ');
+    EXPECT_EQ(console.screen().cell(17, 79).character, 'a');
+    EXPECT_EQ(console.screen().row(), 17);
+    EXPECT_EQ(console.screen().column(), 80);
+}
+
+TEST_F(LineInputTest, PromptWrapsWithoutTheFitTest) {
+    console.locate(5, 70);
+    machine.keyboard.type("\r");
+    ask("What Com Port  i.e. [COM1], COM2 ");
+    EXPECT_EQ(row(5).substr(69), "What Com P");
+    EXPECT_EQ(row(6).substr(0, 25), "ort  i.e. [COM1], COM2 ? ");
+}
+
+TEST_F(LineInputTest, PendingBreakEndsBeforeAnyKeyAndDiscardsTheQueue) {
+    machine.keyboard.type("abc\r");
+    machine.signals.break_pending = true;
+    EXPECT_THROW(ask(), EndOfRun);
+    EXPECT_EQ(machine.keyboard.discarded, 4);
+    // The prompt was written: writing it makes no break test.
+    EXPECT_EQ(row(17).substr(5, 26), "What is your first name ? ");
+}
+
+TEST_F(LineInputTest, BreakWhileWaitingKeepsTheHalfTypedLine) {
+    machine.keyboard.type("Jo").press_break().type("hn\r");
+    EXPECT_THROW(ask(), EndOfRun);
+    EXPECT_EQ(row(17).substr(31, 4), "Jo  ");
+    EXPECT_TRUE(machine.keyboard.events.empty());
+}
+
+TEST_F(LineInputTest, NoStorageForTheAnswerIsError14AfterTheLineBreak) {
+    console.fault = [](Operation operation) { return operation == Operation::AnswerStorage ? 14 : 0; };
+    machine.keyboard.type("abc\r");
+    try {
+        ask();
+        FAIL();
+    } catch (const RunError& error) {
+        EXPECT_EQ(error.number, 14);
+    }
+    EXPECT_EQ(console.screen().row(), 18);
+    EXPECT_EQ(row(17).substr(31, 3), "abc");
+}
+
+}  // namespace
+}  // namespace quarre

@@ -1,0 +1,114 @@
+#include "support/fake_platform.h"
+
+namespace quarre::testing {
+
+Wake FakeTimer::sleep_until(TimePoint deadline) {
+    ++sleeps;
+    if (terminate_at && *terminate_at <= deadline) {
+        if (*terminate_at > time) {
+            slept += *terminate_at - time;
+            time = *terminate_at;
+        }
+        terminate_at.reset();
+        if (signal_target) *signal_target = terminate_signal;
+        return Wake::Terminate;
+    }
+    if (deadline > time) {
+        slept += deadline - time;
+        time = deadline;
+    }
+    return Wake::Deadline;
+}
+
+bool FakeSignals::take_break_request() {
+    ++break_tests;
+    if (break_at_test != 0 && break_tests == break_at_test) break_pending = true;
+    bool pending = break_pending;
+    break_pending = false;
+    return pending;
+}
+
+Wake FakeKeyboard::wait_key(std::optional<TimePoint> deadline, Key& key) {
+    ++waits;
+    if (signals_.break_pending) return Wake::Break;
+    if (signals_.terminated != 0) return Wake::Terminate;
+    if (events.empty()) return Wake::EndOfInput;
+    Event event = events.front();
+    events.pop_front();
+    switch (event.kind) {
+        case Event::Kind::Key:
+            key = event.key;
+            return Wake::Key;
+        case Event::Kind::Break:
+            signals_.break_pending = true;
+            return Wake::Break;
+        case Event::Kind::Terminate:
+            signals_.terminated = event.signal;
+            return Wake::Terminate;
+        case Event::Kind::EndOfInput:
+            return Wake::EndOfInput;
+    }
+    (void)deadline;
+    return Wake::EndOfInput;
+}
+
+FakeKeyboard& FakeKeyboard::type(std::string_view text) {
+    for (char c : text) {
+        auto code = static_cast<std::uint8_t>(c);
+        if (code == '\n') code = 13;
+        press(Key{Key::Kind::Character, code});
+    }
+    return *this;
+}
+
+FakeKeyboard& FakeKeyboard::press(Key key) {
+    events.push_back(Event{Event::Kind::Key, key, 0});
+    return *this;
+}
+
+FakeKeyboard& FakeKeyboard::press_break() {
+    events.push_back(Event{Event::Kind::Break, {}, 0});
+    return *this;
+}
+
+FakeKeyboard& FakeKeyboard::end_input() {
+    events.push_back(Event{Event::Kind::EndOfInput, {}, 0});
+    return *this;
+}
+
+FakeMachine::FakeMachine() {
+    display.now = &timer.time;
+    timer.signal_target = &signals.terminated;
+}
+
+std::string row_text(const ScreenImage& image, int row) {
+    std::string text;
+    for (int column = 1; column <= kScreenColumns; ++column) {
+        std::uint8_t c = image.at(row, column).character;
+        switch (c) {
+            case 0xC9:
+            case 0xBB:
+            case 0xC8:
+            case 0xBC:
+                text += '+';
+                break;
+            case 0xCD:
+                text += '=';
+                break;
+            case 0xBA:
+                text += '|';
+                break;
+            default:
+                text += (c >= 32 && c <= 126) ? static_cast<char>(c) : '?';
+        }
+    }
+    return text;
+}
+
+std::vector<std::string> picture(const ScreenImage& image) {
+    std::vector<std::string> rows;
+    for (int row = 1; row <= kScreenRows; ++row) rows.push_back(row_text(image, row));
+    return rows;
+}
+
+}  // namespace quarre::testing

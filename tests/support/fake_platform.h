@@ -1,0 +1,111 @@
+// The fake machine the dialogue tests drive: scripted keys, a virtual clock
+// that makes pauses instant but counts them, a display that keeps the frames
+// and an in-memory file system (fake_files.h).
+#pragma once
+
+#include <deque>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "support/fake_files.h"
+
+namespace quarre::testing {
+
+class FakeDisplay : public Display {
+public:
+    void open() override { opened = true; }
+    void present(const ScreenImage& image) override {
+        last = image;
+        ++frames;
+    }
+    void ring_bell() override { bell_times.push_back(now ? *now : TimePoint{}); }
+    void close(const ScreenImage& image) override {
+        last = image;
+        closed = true;
+    }
+
+    bool opened = false;
+    bool closed = false;
+    int frames = 0;
+    ScreenImage last{};
+    std::vector<TimePoint> bell_times;
+    const TimePoint* now = nullptr;  // the virtual clock, to date the bells
+};
+
+class FakeTimer : public Timer {
+public:
+    TimePoint now() override { return time; }
+    Wake sleep_until(TimePoint deadline) override;
+
+    TimePoint time{std::chrono::seconds(1000)};
+    TimePoint slept{};  // total time spent in sleep_until
+    int sleeps = 0;
+    // A terminating signal arrives once the clock reaches this time.
+    std::optional<TimePoint> terminate_at;
+    int terminate_signal = 15;
+    int* signal_target = nullptr;
+};
+
+class FakeSignals : public Signals {
+public:
+    bool take_break_request() override;
+    int terminate_signal() override { return terminated; }
+
+    bool break_pending = false;
+    int break_tests = 0;
+    // The break key is pressed just before this break test (1-based).
+    int break_at_test = 0;
+    int terminated = 0;
+};
+
+// A scripted keyboard. Each event is taken when the dialogue waits for a key.
+class FakeKeyboard : public Keyboard {
+public:
+    struct Event {
+        enum class Kind { Key, Break, Terminate, EndOfInput } kind = Kind::Key;
+        Key key{};
+        int signal = 0;
+    };
+
+    explicit FakeKeyboard(FakeSignals& signals) : signals_(signals) {}
+    Wake wait_key(std::optional<TimePoint> deadline, Key& key) override;
+    void discard_keys() override {
+        discarded += static_cast<int>(events.size());
+        events.clear();
+    }
+
+    // Types `text`: "\r" and "\n" are Enter, "\b" Backspace, "\x1b" Esc.
+    FakeKeyboard& type(std::string_view text);
+    FakeKeyboard& press(Key key);
+    FakeKeyboard& left() { return press(Key{Key::Kind::Left, 0}); }
+    FakeKeyboard& other() { return press(Key{Key::Kind::Other, 0}); }
+    FakeKeyboard& press_break();
+    FakeKeyboard& end_input();
+
+    std::deque<Event> events;
+    int waits = 0;
+    int discarded = 0;
+
+private:
+    FakeSignals& signals_;
+};
+
+struct FakeMachine {
+    FakeMachine();
+    Platform platform() { return Platform{display, keyboard, timer, signals, files}; }
+
+    FakeDisplay display;
+    FakeTimer timer;
+    FakeSignals signals;
+    FakeKeyboard keyboard{signals};
+    FakeFiles files;
+};
+
+// The screen as 25 lines of text (CP437 box glyphs as + = |; other bytes
+// above 126 as '?'), trailing blanks kept so columns can be checked.
+std::vector<std::string> picture(const ScreenImage& image);
+std::string row_text(const ScreenImage& image, int row);
+
+}  // namespace quarre::testing
