@@ -5,10 +5,10 @@
 // - A frame is presented before every wait: a key wait, a pause, the end.
 // - Pauses and tones are kept by the platform's clock in PC timer ticks of
 //   65536 / 1193180 s, counted from the opening of the console.
+#include "console/console.h"
+
 #include <cmath>
 #include <new>
-
-#include "console/console.h"
 
 namespace quarre {
 

@@ -123,8 +123,8 @@ private:
 
     Platform& platform_;
     TextScreen screen_;
-    TimePoint origin_{};                  // tick 0 of the pauses
-    TimePoint tone_end_{};                // when the last requested tone stops
+    TimePoint origin_{};                   // tick 0 of the pauses
+    TimePoint tone_end_{};                 // when the last requested tone stops
     std::vector<TimePoint> queued_tones_;  // starts of tones waiting for the one before
 };
 

@@ -12,8 +12,8 @@ namespace {
 enum class Normalisation {
     None,
     UpperCase,
-    UpperFirst,   // upper case, then cut to the first character
-    UpperNoAt,    // upper case, then one leading "AT" removed; the default skips it
+    UpperFirst,  // upper case, then cut to the first character
+    UpperNoAt,   // upper case, then one leading "AT" removed; the default skips it
 };
 
 struct Question {
@@ -30,8 +30,8 @@ constexpr int kQuestionLine = 17;
 constexpr int kSetupColour = 3;
 constexpr int kClearingBlanks = 65;
 
-constexpr Question kColourQuestion{
-    Field::ColourAnswer, 17, "Do you want colour? [Y]es (N)o ", "Y", Normalisation::UpperCase, {}};
+constexpr Question kColourQuestion{Field::ColourAnswer,      17, "Do you want colour? [Y]es (N)o ", "Y",
+                                   Normalisation::UpperCase, {}};
 
 constexpr Question kSetupQuestions[] = {
     {Field::SerialPort, 17, "What Com Port  i.e. [COM1], COM2 ", "COM1", Normalisation::UpperCase, {}},

@@ -38,7 +38,9 @@ struct ScreenImage {
     int cursor_column = 1;  // 1-80
     bool cursor_visible = false;
 
-    Cell& at(int row, int column) { return cells[static_cast<std::size_t>((row - 1) * kScreenColumns + column - 1)]; }
+    Cell& at(int row, int column) {
+        return cells[static_cast<std::size_t>((row - 1) * kScreenColumns + column - 1)];
+    }
     const Cell& at(int row, int column) const {
         return cells[static_cast<std::size_t>((row - 1) * kScreenColumns + column - 1)];
     }

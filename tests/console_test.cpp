@@ -1,7 +1,8 @@
 // The text screen's rules and the Console operations on the fake machine.
+#include "console/console.h"
+
 #include <gtest/gtest.h>
 
-#include "console/console.h"
 #include "support/fake_platform.h"
 
 namespace quarre {
@@ -33,7 +34,7 @@ struct WriteCase {
     const char* name;
     int row, column;
     int length;
-    int end_row, end_column;  // the cursor afterwards
+    int end_row, end_column;      // the cursor afterwards
     int first_row, first_column;  // where the first character went
 };
 
@@ -93,7 +94,9 @@ TEST_F(ConsoleTest, ControlBytesActOnTheScreen) {
     console.write_text("ab\rc");  // 13 breaks the line
     EXPECT_EQ(screen().cell(4, 1).character, 'c');
     console.locate(5, 1);
-    console.write_text("xy\x1d" "z");  // 29 steps back
+    console.write_text(
+        "xy\x1d"
+        "z");  // 29 steps back
     EXPECT_EQ(row_text(screen().image(), 5).substr(0, 3), "xz ");
     console.locate(6, 1);
     console.put_text("\x1d");  // row 6 column 1 to column 80 of row 5
@@ -139,7 +142,7 @@ TEST_F(ConsoleTest, SetColourRules) {
     console.set_colour(3);  // a new foreground drops the blink
     EXPECT_EQ(screen().colours(), make_attribute(3, 4));
     console.set_colour(14, 0);
-    console.set_colour(1, 16);
+    EXPECT_EQ(error_of([&] { console.set_colour(1, 16); }), 5);
     EXPECT_EQ(screen().colours(), make_attribute(1, 0));
 }
 

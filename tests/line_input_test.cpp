@@ -19,15 +19,13 @@ class MakeAnswer : public ::testing::TestWithParam<AnswerCase> {};
 
 TEST_P(MakeAnswer, FromTheTypedLine) { EXPECT_EQ(make_answer(GetParam().line), GetParam().answer); }
 
-INSTANTIATE_TEST_SUITE_P(Lines, MakeAnswer,
-                         ::testing::Values(AnswerCase{"", ""}, AnswerCase{"    ", ""},
-                                           AnswerCase{"COM2, COM3", "COM2"}, AnswerCase{"  yes", "yes"},
-                                           AnswerCase{"a b ", "a b "}, AnswerCase{"2,400", "2"},
-                                           AnswerCase{"\"Smith, John\"x", "Smith, John"},
-                                           AnswerCase{"\"abc", "abc"}, AnswerCase{"\"\"", ""},
-                                           AnswerCase{"\"", ""}, AnswerCase{"AB\"C", "AB\"C"},
-                                           AnswerCase{",COM2", ""}, AnswerCase{"  \"q\"", "q"},
-                                           AnswerCase{"x ,y", "x "}));
+INSTANTIATE_TEST_SUITE_P(
+    Lines, MakeAnswer,
+    ::testing::Values(AnswerCase{"", ""}, AnswerCase{"    ", ""}, AnswerCase{"COM2, COM3", "COM2"},
+                      AnswerCase{"  yes", "yes"}, AnswerCase{"a b ", "a b "}, AnswerCase{"2,400", "2"},
+                      AnswerCase{"\"Smith, John\"x", "Smith, John"}, AnswerCase{"\"abc", "abc"},
+                      AnswerCase{"\"\"", ""}, AnswerCase{"\"", ""}, AnswerCase{"AB\"C", "AB\"C"},
+                      AnswerCase{",COM2", ""}, AnswerCase{"  \"q\"", "q"}, AnswerCase{"x ,y", "x "}));
 
 class LineInputTest : public ::testing::Test {
 protected:
@@ -73,7 +71,8 @@ TEST_F(LineInputTest, EditingAtTheEndOnly) {
 TEST_F(LineInputTest, EveryOtherKeyIsDroppedSilently) {
     machine.keyboard.type("a\t\x03\x1a\x7f\x01\x1c");
     machine.keyboard.other();
-    for (int code : {128, 200, 255, 127}) machine.keyboard.press(Key{Key::Kind::Character, std::uint8_t(code)});
+    for (int code : {128, 200, 255, 127})
+        machine.keyboard.press(Key{Key::Kind::Character, std::uint8_t(code)});
     machine.keyboard.type("b\r");
     EXPECT_EQ(ask(), "ab");
     EXPECT_EQ(row(17).substr(31, 4), "ab  ");
@@ -102,8 +101,8 @@ TEST_F(LineInputTest, PromptWrapsWithoutTheFitTest) {
     console.locate(5, 70);
     machine.keyboard.type("\r");
     ask("What Com Port  i.e. [COM1], COM2 ");
-    EXPECT_EQ(row(5).substr(69), "What Com P");
-    EXPECT_EQ(row(6).substr(0, 25), "ort  i.e. [COM1], COM2 ? ");
+    EXPECT_EQ(row(5).substr(69), "What Com Po");
+    EXPECT_EQ(row(6).substr(0, 24), "rt  i.e. [COM1], COM2 ? ");
 }
 
 TEST_F(LineInputTest, PendingBreakEndsBeforeAnyKeyAndDiscardsTheQueue) {

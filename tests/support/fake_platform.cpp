@@ -1,9 +1,12 @@
 #include "support/fake_platform.h"
 
+#include "dialogue/dialogue.h"
+
 namespace quarre::testing {
 
 Wake FakeTimer::sleep_until(TimePoint deadline) {
     ++sleeps;
+    if (on_sleep) on_sleep();
     if (terminate_at && *terminate_at <= deadline) {
         if (*terminate_at > time) {
             slept += *terminate_at - time;
@@ -79,6 +82,12 @@ FakeKeyboard& FakeKeyboard::end_input() {
 FakeMachine::FakeMachine() {
     display.now = &timer.time;
     timer.signal_target = &signals.terminated;
+}
+
+int run_dialogue(FakeMachine& machine, std::vector<std::string> arguments) {
+    Platform platform = machine.platform();
+    Run run(platform, std::move(arguments));
+    return run.execute();
 }
 
 std::string row_text(const ScreenImage& image, int row) {

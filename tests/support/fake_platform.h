@@ -4,6 +4,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -40,6 +41,8 @@ public:
     Wake sleep_until(TimePoint deadline) override;
 
     TimePoint time{std::chrono::seconds(1000)};
+    // Called at the start of every sleep: a test presses keys "during" a pause here.
+    std::function<void()> on_sleep;
     TimePoint slept{};  // total time spent in sleep_until
     int sleeps = 0;
     // A terminating signal arrives once the clock reaches this time.
@@ -102,6 +105,9 @@ struct FakeMachine {
     FakeKeyboard keyboard{signals};
     FakeFiles files;
 };
+
+// Runs the whole dialogue on `machine`; returns what Run::execute returns.
+int run_dialogue(FakeMachine& machine, std::vector<std::string> arguments = {});
 
 // The screen as 25 lines of text (CP437 box glyphs as + = |; other bytes
 // above 126 as '?'), trailing blanks kept so columns can be checked.
