@@ -1,0 +1,98 @@
+// A program running on the slave side of a pseudo-terminal, as if started
+// from a shell in a terminal window: its own session with the terminal as
+// controlling terminal and standard input, output and error on it. The test
+// holds the master side: it types, reads what the program writes, resizes the
+// window, sends signals and collects the exit status.
+#pragma once
+
+#include <sys/types.h>
+#include <termios.h>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "unique_fd.h"
+
+namespace quarre::e2e {
+
+using SteadyClock = std::chrono::steady_clock;
+
+struct TerminalSize {
+    int rows = 25;
+    int columns = 80;
+    friend bool operator==(TerminalSize, TerminalSize) = default;
+};
+
+// How a process ended: an exit code or the signal that killed it.
+struct ExitStatus {
+    bool exited = false;
+    int code = 0;    // when exited
+    int signal = 0;  // when killed by a signal
+
+    static ExitStatus from_wait_status(int status);
+    friend bool operator==(const ExitStatus&, const ExitStatus&) = default;
+    friend std::ostream& operator<<(std::ostream& out, const ExitStatus& status);
+};
+ExitStatus exited_with(int code);
+ExitStatus killed_by(int signal);
+
+// A terminal's settings in the form `stty -g` prints them, so that two
+// settings compare equal exactly when `stty -g` would print the same line.
+std::string stty_form(const termios& settings);
+
+class PtyProcess {
+public:
+    struct Options {
+        std::filesystem::path program;
+        std::vector<std::string> arguments;    // after the program name
+        std::vector<std::string> environment;  // complete, "NAME=value"
+        std::filesystem::path working_directory;
+        TerminalSize size;
+    };
+
+    // Starts the program; throws std::system_error when it cannot be started.
+    explicit PtyProcess(const Options& options);
+    ~PtyProcess();  // kills and reaps a child that is still running
+    PtyProcess(const PtyProcess&) = delete;
+    PtyProcess& operator=(const PtyProcess&) = delete;
+
+    pid_t pid() const { return pid_; }
+
+    // Bytes as typed at the keyboard.
+    void write_input(std::string_view bytes);
+    // The window size; the kernel sends SIGWINCH to the foreground group.
+    void resize(TerminalSize size);
+    void send_signal(int signal);
+    // The terminal's current settings (the slave's, read through the master).
+    termios settings() const;
+    // The settings the terminal had before the program started.
+    const termios& initial_settings() const { return initial_settings_; }
+
+    // Waits until the program writes something, ends, or `deadline` passes,
+    // and appends what it wrote to `output`. Returns false when the deadline
+    // passed with nothing new, or when nothing more can happen.
+    bool pump(std::string& output, SteadyClock::time_point deadline);
+
+    bool output_closed() const { return !master_open_; }
+    const std::optional<ExitStatus>& exit_status() const { return exit_status_; }
+    // Exited and every byte it wrote has been read.
+    bool finished() const { return exit_status_.has_value() && !master_open_; }
+
+private:
+    void read_available(std::string& output);
+    void reap();
+
+    UniqueFd master_;
+    UniqueFd pidfd_;
+    pid_t pid_ = -1;
+    bool master_open_ = true;
+    std::optional<ExitStatus> exit_status_;
+    termios initial_settings_{};
+};
+
+}  // namespace quarre::e2e
