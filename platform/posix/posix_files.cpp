@@ -1,0 +1,252 @@
+#include "platform/posix/posix_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <fstream>
+#include <sstream>
+
+#include "platform/posix/crash_cleanup.h"
+
+namespace quarre::posix {
+namespace {
+
+// A chain of links longer than this is a loop, or a trap.
+constexpr int kMaxLinkLevels = 8;
+constexpr std::string_view kTemporarySuffix = ".XXXXXX";
+constexpr mode_t kNewFileMode = 0666;
+constexpr mode_t kPermissionBits = 0777;
+constexpr mode_t kAnyWriteBit = 0222;
+constexpr int kMountPointField = 4;
+
+std::string directory_of(const std::string& path) {
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+std::string_view base_of(std::string_view path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+// Where a file that replaces `name` really goes: its symbolic links followed.
+// The file at the end need not exist.
+struct Target {
+    std::string path;
+    bool exists = false;
+    struct stat status {};
+};
+
+Outcome<Target> follow_links(std::string path) {
+    for (int level = 0; level <= kMaxLinkLevels; ++level) {
+        Target target{path, false, {}};
+        if (::lstat(path.c_str(), &target.status) != 0) {
+            if (errno == ENOENT) return {std::move(target), 0};
+            return {{}, errno};
+        }
+        target.exists = true;
+        if (!S_ISLNK(target.status.st_mode)) return {std::move(target), 0};
+
+        std::array<char, PATH_MAX> link{};
+        const ssize_t length = ::readlink(path.c_str(), link.data(), link.size());
+        if (length < 0) return {{}, errno};
+        if (static_cast<std::size_t>(length) == link.size()) return {{}, ENAMETOOLONG};
+        std::string next(link.data(), static_cast<std::size_t>(length));
+        path = next.starts_with('/') ? next : directory_of(path) + "/" + next;
+    }
+    return {{}, ELOOP};
+}
+
+// Why an existing file may not be replaced, 0 when it may. A file without any
+// write bit is read-only for root as well.
+int refusal(const Target& target) {
+    if (!target.exists) return 0;
+    const mode_t mode = target.status.st_mode;
+    if (S_ISDIR(mode)) return EISDIR;
+    if (!S_ISREG(mode)) return EACCES;
+    if ((mode & kAnyWriteBit) == 0) return EACCES;
+    if (::faccessat(AT_FDCWD, target.path.c_str(), W_OK, AT_EACCESS) != 0) return errno;
+    return 0;
+}
+
+mode_t current_umask() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
+
+// Gives the new file the owner, group and permission bits of the one it
+// replaces, or the mode a newly created file would get. Where the process may
+// not give a file away, or the file system keeps modes of its own (EPERM), the
+// defaults stay.
+int take_over_attributes(int fd, const Target& target) {
+    mode_t mode = kNewFileMode & ~current_umask();
+    if (target.exists) {
+        mode = target.status.st_mode & kPermissionBits;
+        struct stat own {};
+        if (::fstat(fd, &own) != 0) return errno;
+        if (own.st_uid != target.status.st_uid || own.st_gid != target.status.st_gid) {
+            if (::fchown(fd, target.status.st_uid, target.status.st_gid) != 0) {
+                if (errno != EPERM) return errno;
+                if (::fchown(fd, static_cast<uid_t>(-1), target.status.st_gid) != 0 && errno != EPERM) {
+                    return errno;
+                }
+            }
+        }
+    }
+    if (::fchmod(fd, mode) != 0 && errno != EPERM) return errno;
+    return 0;
+}
+
+std::string current_directory() {
+    std::array<char, PATH_MAX> buffer{};
+    if (::getcwd(buffer.data(), buffer.size()) == nullptr) return ".";
+    return buffer.data();
+}
+
+bool read_whole_file(const char* path, std::string& text) {
+    std::ifstream in(path);
+    if (!in) return false;
+    std::ostringstream contents;
+    contents << in.rdbuf();
+    text = std::move(contents).str();
+    return true;
+}
+
+// Fields of a mountinfo line are separated by single blanks.
+std::string_view nth_field(std::string_view line, int index) {
+    for (; index > 0; --index) {
+        const auto blank = line.find(' ');
+        if (blank == std::string_view::npos) return {};
+        line.remove_prefix(blank + 1);
+    }
+    return line.substr(0, line.find(' '));
+}
+
+bool is_under(std::string_view path, std::string_view mount_point) {
+    if (mount_point == "/") return path.starts_with('/');
+    if (!path.starts_with(mount_point)) return false;
+    return path.size() == mount_point.size() || path[mount_point.size()] == '/';
+}
+
+}  // namespace
+
+PosixFileSystem::~PosixFileSystem() {
+    while (!open_.empty()) discard(FileHandle{open_.begin()->first});
+}
+
+Outcome<FileHandle> PosixFileSystem::create_replacement(std::string_view name) {
+    auto [target, error] = follow_links(std::string(name));
+    if (error != 0) return {{}, error};
+    if (const int refused = refusal(target); refused != 0) return {{}, refused};
+
+    const std::string directory = directory_of(target.path);
+    std::string temporary = directory == "." ? std::string() : directory + "/";
+    temporary.append(".").append(base_of(name)).append(kTemporarySuffix);
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0) return {{}, errno};
+    register_temporary_file(temporary.c_str());
+
+    if (const int failed = take_over_attributes(fd, target); failed != 0) {
+        ::close(fd);
+        ::unlink(temporary.c_str());
+        forget_temporary_file();
+        return {{}, failed};
+    }
+    open_.emplace(fd, Replacement{std::move(temporary), std::move(target.path)});
+    return {FileHandle{fd}, 0};
+}
+
+Outcome<std::size_t> PosixFileSystem::write(FileHandle file, std::span<const std::uint8_t> bytes) {
+    if (!open_.contains(file.id)) return {0, EBADF};
+    const ssize_t stored = ::write(file.id, bytes.data(), bytes.size());
+    if (stored < 0) return {0, errno};
+    return {static_cast<std::size_t>(stored), 0};
+}
+
+int PosixFileSystem::commit(FileHandle file) {
+    const auto found = open_.find(file.id);
+    if (found == open_.end()) return EBADF;
+    const Replacement replacement = std::move(found->second);
+    open_.erase(found);
+
+    int error = 0;
+    if (::fsync(file.id) != 0) error = errno;
+    // The descriptor is gone after close whatever it reports; EINTR there
+    // loses nothing once fsync has succeeded.
+    if (::close(file.id) != 0 && error == 0 && errno != EINTR) error = errno;
+    if (error == 0 && ::rename(replacement.temporary.c_str(), replacement.target.c_str()) != 0) error = errno;
+    if (error != 0) ::unlink(replacement.temporary.c_str());
+    forget_temporary_file();
+    if (error != 0) return error;
+
+    // The rename lasts only once the directory is on the disk too. A file
+    // system that cannot sync a directory says EINVAL: nothing more to do.
+    const int directory = ::open(directory_of(replacement.target).c_str(), O_RDONLY | O_DIRECTORY);
+    if (directory < 0) return errno;
+    if (::fsync(directory) != 0 && errno != EINVAL) error = errno;
+    ::close(directory);
+    return error;
+}
+
+void PosixFileSystem::discard(FileHandle file) {
+    const auto found = open_.find(file.id);
+    if (found == open_.end()) return;
+    ::close(file.id);
+    ::unlink(found->second.temporary.c_str());
+    forget_temporary_file();
+    open_.erase(found);
+}
+
+std::string PosixFileSystem::device_name() {
+    const std::string directory = current_directory();
+    std::string mountinfo;
+    if (!read_whole_file("/proc/self/mountinfo", mountinfo)) return directory;
+    std::string mount_point = mount_point_of(mountinfo, directory);
+    return mount_point.empty() ? directory : mount_point;
+}
+
+std::string mount_point_of(std::string_view mountinfo, std::string_view path) {
+    // Each line: id, parent id, major:minor, root, mount point, ... The last of
+    // several mounts on one point is the one on top.
+    std::string best;
+    bool found = false;
+    while (!mountinfo.empty()) {
+        const auto end = mountinfo.find('\n');
+        std::string_view line = mountinfo.substr(0, end);
+        mountinfo = end == std::string_view::npos ? std::string_view() : mountinfo.substr(end + 1);
+
+        std::string_view field = nth_field(line, kMountPointField);
+        if (field.empty()) continue;
+        std::string mount_point = unescape_mount_path(field);
+        if (is_under(path, mount_point) && (!found || mount_point.size() >= best.size())) {
+            best = std::move(mount_point);
+            found = true;
+        }
+    }
+    return best;
+}
+
+std::string unescape_mount_path(std::string_view field) {
+    auto is_octal = [](char c) { return c >= '0' && c <= '7'; };
+    std::string path;
+    for (std::size_t at = 0; at < field.size(); ++at) {
+        if (field[at] == '\\' && at + 3 < field.size() && is_octal(field[at + 1]) &&
+            is_octal(field[at + 2]) && is_octal(field[at + 3])) {
+            path.push_back(static_cast<char>((field[at + 1] - '0') * 64 + (field[at + 2] - '0') * 8 +
+                                             (field[at + 3] - '0')));
+            at += 3;
+        } else {
+            path.push_back(field[at]);
+        }
+    }
+    return path;
+}
+
+}  // namespace quarre::posix

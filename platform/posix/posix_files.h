@@ -1,0 +1,43 @@
+// The file system of a POSIX machine: a file is replaced atomically through a
+// temporary file beside it, and the device is the mount point of the current
+// directory.
+#pragma once
+
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "platform/platform.h"
+
+namespace quarre::posix {
+
+class PosixFileSystem : public FileSystem {
+public:
+    PosixFileSystem() = default;
+    PosixFileSystem(const PosixFileSystem&) = delete;
+    PosixFileSystem& operator=(const PosixFileSystem&) = delete;
+    // Removes a temporary file still open: nothing half written survives.
+    ~PosixFileSystem() override;
+
+    Outcome<FileHandle> create_replacement(std::string_view name) override;
+    Outcome<std::size_t> write(FileHandle file, std::span<const std::uint8_t> bytes) override;
+    int commit(FileHandle file) override;
+    void discard(FileHandle file) override;
+    std::string device_name() override;
+
+private:
+    struct Replacement {
+        std::string temporary;  // the file being written
+        std::string target;     // what it replaces once committed
+    };
+    std::map<int, Replacement> open_;  // by file descriptor, which is the handle's id
+};
+
+// The mount point, among the lines of a /proc/self/mountinfo text, of the file
+// system that holds the absolute, resolved `path`; empty when none matches.
+std::string mount_point_of(std::string_view mountinfo, std::string_view path);
+
+// A path of mountinfo with its octal escapes (\040 for a blank) undone.
+std::string unescape_mount_path(std::string_view field);
+
+}  // namespace quarre::posix

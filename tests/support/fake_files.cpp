@@ -1,0 +1,84 @@
+#include "support/fake_files.h"
+
+#include <algorithm>
+#include <cerrno>
+
+namespace quarre::testing {
+
+FakeFiles& FakeFiles::fail(FileCall call, int first, int error, int last) {
+    faults_.push_back(Fault{call, first, last == 0 ? first : last, error, std::nullopt});
+    return *this;
+}
+
+FakeFiles& FakeFiles::fail_from(FileCall call, int first, int error) {
+    faults_.push_back(Fault{call, first, 0, error, std::nullopt});
+    return *this;
+}
+
+FakeFiles& FakeFiles::store_part(int nth, std::size_t stored) {
+    faults_.push_back(Fault{FileCall::Write, nth, nth, 0, stored});
+    return *this;
+}
+
+std::optional<std::string> FakeFiles::file(const std::string& name) const {
+    const auto found = files.find(name);
+    if (found == files.end()) return std::nullopt;
+    return found->second;
+}
+
+const FakeFiles::Fault* FakeFiles::fault_for(FileCall call, int number) const {
+    const auto found = std::find_if(faults_.begin(), faults_.end(), [&](const Fault& fault) {
+        return fault.call == call && number >= fault.first && (fault.last == 0 || number <= fault.last);
+    });
+    return found == faults_.end() ? nullptr : &*found;
+}
+
+Outcome<FileHandle> FakeFiles::create_replacement(std::string_view name) {
+    const Fault* fault = fault_for(FileCall::Create, count(FileCall::Create));
+    if (fault != nullptr) return {{}, fault->error};
+    if (directories.contains(name)) return {{}, EISDIR};
+    if (read_only.contains(name)) return {{}, EACCES};
+    const int id = next_id_++;
+    temporaries.emplace(id, Temporary{std::string(name), {}, true});
+    return {FileHandle{id}, 0};
+}
+
+Outcome<std::size_t> FakeFiles::write(FileHandle file, std::span<const std::uint8_t> bytes) {
+    const Fault* fault = fault_for(FileCall::Write, count(FileCall::Write));
+    handed.emplace_back(bytes.begin(), bytes.end());
+    const auto found = temporaries.find(file.id);
+    if (found == temporaries.end() || !found->second.open) return {0, EBADF};
+    if (fault != nullptr && !fault->stored) return {0, fault->error};
+    const std::size_t stored = fault != nullptr ? std::min(*fault->stored, bytes.size()) : bytes.size();
+    found->second.bytes.append(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(stored));
+    return {stored, 0};
+}
+
+int FakeFiles::commit(FileHandle file) {
+    const Fault* fault = fault_for(FileCall::Commit, count(FileCall::Commit));
+    const auto found = temporaries.find(file.id);
+    if (found == temporaries.end() || !found->second.open) return EBADF;
+    Temporary temporary = std::move(found->second);
+    temporaries.erase(found);
+    if (fault != nullptr) return fault->error;
+    files[temporary.target] = std::move(temporary.bytes);
+    return 0;
+}
+
+void FakeFiles::discard(FileHandle file) {
+    const Fault* fault = fault_for(FileCall::Discard, count(FileCall::Discard));
+    const auto found = temporaries.find(file.id);
+    if (found == temporaries.end()) return;
+    if (fault != nullptr) {
+        found->second.open = false;
+        return;
+    }
+    temporaries.erase(found);
+}
+
+std::string FakeFiles::device_name() {
+    ++device_queries;
+    return device;
+}
+
+}  // namespace quarre::testing
