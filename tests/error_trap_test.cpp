@@ -1,0 +1,243 @@
+// The error trap: its screen, and the run going on with the step after the
+// one that failed.
+#include <gtest/gtest.h>
+
+#include "dialogue/dialogue.h"
+#include "support/fake_platform.h"
+
+namespace quarre {
+namespace {
+
+using testing::FakeMachine;
+using testing::picture;
+using testing::row_text;
+
+std::string rtrim(std::string text) {
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+}
+
+struct ErrorLineCase {
+    int number;
+    const char* device;
+    const char* line;
+};
+
+class ErrorLine : public ::testing::TestWithParam<ErrorLineCase> {};
+
+TEST_P(ErrorLine, NumberRightAlignedOrMarkedAndTheDeviceWhole) {
+    const ErrorLineCase& c = GetParam();
+    FakeMachine machine;
+    Platform platform = machine.platform();
+    quarre::Run run(platform, {});
+    run.console().open_console();
+    run.state().trap.armed = true;
+    run.state().device_name = c.device;
+    run.handle_error(RunError{c.number}, std::source_location::current());
+    EXPECT_EQ(rtrim(row_text(run.console().screen().image(), 6)), std::string(27, ' ') + c.line);
+}
+
+INSTANTIATE_TEST_SUITE_P(Numbers, ErrorLine,
+                         ::testing::Values(ErrorLineCase{5, "", "ERROR  5 OCCURRED (WITH )"},
+                                           ErrorLineCase{57, "/media/floppy",
+                                                         "ERROR 57 OCCURRED (WITH /media/floppy)"},
+                                           ErrorLineCase{61, "", "ERROR 61 OCCURRED (WITH )"},
+                                           ErrorLineCase{75, "/mnt", "ERROR 75 OCCURRED (WITH /mnt)"},
+                                           ErrorLineCase{242, "", "ERROR %242  OCCURRED (WITH )"}));
+
+TEST(ErrorTrap, ScreenFor71WithADeviceName) {
+    FakeMachine machine;
+    Platform platform = machine.platform();
+    quarre::Run run(platform, {});
+    run.console().open_console();
+    run.state().trap.armed = true;
+    run.state().device_name = "A:";
+    TimePoint start = machine.timer.time;
+    run.handle_error(RunError{71}, std::source_location::current());
+    const ScreenImage& screen = run.console().screen().image();
+    std::vector<std::string> expected(25, "");
+    expected[5] = std::string(27, ' ') + "ERROR 71 OCCURRED (WITH A:)";
+    expected[7] = std::string(33, ' ') + "PLEASE FIX";
+    expected[9] = std::string(28, ' ') + "PRESS ANY KEY TO EXIT";
+    expected[17] = std::string(27, ' ') + "YOUR DRIVE DOOR IS OPEN?";
+    std::vector<std::string> rows;
+    for (const std::string& row : picture(screen)) rows.push_back(rtrim(row));
+    EXPECT_EQ(rows, expected);
+    for (const Cell& cell : screen.cells) ASSERT_EQ(cell.attribute, make_attribute(0, 7));
+    EXPECT_EQ(machine.display.bell_times.size(), 1u);
+    EXPECT_EQ(run.console().screen().colours(), make_attribute(7, 0));
+    EXPECT_EQ(run.console().screen().row(), 19);
+    EXPECT_EQ(run.console().screen().column(), 1);
+    EXPECT_TRUE(run.state().write_failed);
+    EXPECT_FALSE(run.state().trap.handling);
+    EXPECT_EQ(run.state().trap.current_number, 0);
+    double waited = std::chrono::duration<double>(machine.timer.time - start).count();
+    EXPECT_GT(waited, 0.934);
+    EXPECT_LT(waited, 0.989);
+}
+
+TEST(ErrorTrap, TranslationsAndWhereTheCursorIsLeft) {
+    struct Case {
+        int number;
+        std::vector<std::pair<int, std::string>> lines;
+        int cursor_row;
+    };
+    for (const Case& c : {Case{57,
+                               {{18, std::string(21, ' ') + "SERIOUS HARDWARE PROBLEM HAS OCCURRED!"},
+                                {19, std::string(22, ' ') + "DISK FORMAT DIFFERENT/PRINTER NOT ON?"}},
+                               20},
+                          Case{25, {{18, std::string(25, ' ') + "TRANSLATION:  DEVICE FAULT!"}}, 19},
+                          Case{61, {{18, std::string(29, ' ') + "YOUR DISK IS FULL!"}}, 19}, Case{75, {}, 11},
+                          Case{14, {}, 11}}) {
+        FakeMachine machine;
+        Platform platform = machine.platform();
+        quarre::Run run(platform, {});
+        run.console().open_console();
+        run.state().trap.armed = true;
+        run.handle_error(RunError{c.number}, std::source_location::current());
+        const ScreenImage& screen = run.console().screen().image();
+        for (int row = 11; row <= 25; ++row) {
+            std::string expected;
+            for (const auto& [at, text] : c.lines)
+                if (at == row) expected = text;
+            EXPECT_EQ(rtrim(row_text(screen, row)), expected) << c.number << " row " << row;
+        }
+        EXPECT_EQ(run.console().screen().row(), c.cursor_row) << c.number;
+    }
+}
+
+// A fault plan: the n-th call of `operation` fails with `number`.
+auto fail_nth(Operation operation, int nth, int number) {
+    return [operation, nth, number, calls = 0](Operation called) mutable {
+        return called == operation && ++calls == nth ? number : 0;
+    };
+}
+
+struct Outcome {
+    int exit_code;
+    ConfigRecord record;
+    ScreenImage screen;
+    bool write_failed;
+};
+
+Outcome run_with(FakeMachine& machine, std::function<int(Operation)> fault, std::string keys,
+                 std::vector<std::string> arguments = {}) {
+    machine.keyboard.type(keys);
+    Platform platform = machine.platform();
+    quarre::Run run(platform, std::move(arguments));
+    run.console().fault = std::move(fault);
+    int exit_code = run.execute();
+    return {exit_code, run.state().record, machine.display.last, run.state().write_failed};
+}
+
+const std::string kAnswers = "n\rcom2\r2400\re\r7\r2\ratdt\rp\rann\r";
+
+TEST(Resumption, AFailedQuestionTakesItsDefault) {
+    FakeMachine machine;
+    // The seventh answer is the modem question's.
+    Outcome outcome = run_with(machine, fail_nth(Operation::AnswerStorage, 7, 14), kAnswers);
+    EXPECT_EQ(outcome.record, (ConfigRecord{{"N", "COM2", "2400", "E", "7", "2", "**", "P", "ANN"}}));
+    EXPECT_TRUE(outcome.write_failed);
+}
+
+TEST(Resumption, AFailedNormalisationLeavesTheFieldAsItWas) {
+    FakeMachine machine;
+    // Text storage: the colour answer's upper case is the 1st; the port's the 2nd.
+    Outcome outcome = run_with(machine, fail_nth(Operation::TextStorage, 2, 14), kAnswers);
+    EXPECT_EQ(outcome.record[Field::SerialPort], "com2");
+    EXPECT_EQ(outcome.record[Field::Parity], "E");
+}
+
+TEST(Resumption, AFailedFrameRowLeavesTheNextRowDrawn) {
+    FakeMachine machine;
+    machine.keyboard.end_input();  // stop at the colour question
+    // The first run of horizontal glyphs: the top row of the title frame.
+    Outcome outcome = run_with(machine, fail_nth(Operation::RepeatChar, 1, 14), "");
+    const ScreenImage& screen = outcome.screen;
+    EXPECT_EQ(rtrim(row_text(screen, 5)), "");
+    EXPECT_EQ(screen.at(11, 1).character, 187);  // the closing glyph went where the cursor stood
+    for (int row = 6; row <= 12; ++row) {
+        EXPECT_EQ(screen.at(row, 7).character, 186) << row;
+        EXPECT_EQ(screen.at(row, 72).character, 186) << row;
+    }
+    EXPECT_EQ(screen.at(13, 7).character, 200);
+    // The screen around the panel keeps the error screen's white.
+    EXPECT_EQ(screen.at(1, 1).attribute, make_attribute(0, 7));
+}
+
+TEST(Resumption, LaterQuestionsAreWhiteOnBlackOverTheErrorScreenAlsoInColour) {
+    FakeMachine machine;
+    // The serial port's question fails: the second answer.
+    run_with(machine, fail_nth(Operation::AnswerStorage, 2, 14), "y\rcom2\r");
+    const ScreenImage& screen = machine.display.last;
+    EXPECT_EQ(row_text(screen, 17).substr(5, 35), "What Baud Rate i.e. [1200], 2400 ? ");
+    EXPECT_EQ(screen.at(17, 6).attribute, make_attribute(7, 0));
+    EXPECT_EQ(screen.at(17, 70).attribute, make_attribute(7, 0));
+    EXPECT_EQ(screen.at(17, 71).attribute, make_attribute(0, 7));
+    EXPECT_EQ(rtrim(row_text(screen, 6)), std::string(27, ' ') + "ERROR 14 OCCURRED (WITH )");
+}
+
+TEST(Resumption, AnyFailureMakesTheFileQuit) {
+    FakeMachine machine;
+    Outcome outcome = run_with(machine, fail_nth(Operation::Locate, 3, 5), kAnswers);
+    EXPECT_EQ(outcome.exit_code, 1);
+    EXPECT_EQ(row_text(outcome.screen, 18).substr(0, 33), "ERROR WRITING TO DISK. QUITTING. ");
+}
+
+TEST(ErrorTrap, ASecondFailureInsideTheTrapEndsTheRunWithTheReport) {
+    FakeMachine machine;
+    bool first_failed = false;
+    auto fault = [&](Operation operation) {
+        if (operation == Operation::Locate && !first_failed) {
+            first_failed = true;
+            return 5;
+        }
+        // Inside the trap: its clearing of the screen fails.
+        return first_failed && operation == Operation::ClearScreen ? 72 : 0;
+    };
+    Outcome outcome = run_with(machine, fault, kAnswers);
+    EXPECT_EQ(outcome.exit_code, 1);
+    // The first step of the run that fails is the title frame's corner placement;
+    // the screen was cleared by the panel before it, then only the bell and the colours.
+    std::string report;
+    int report_row = 0;
+    for (int row = 1; row <= 25; ++row) {
+        if (row_text(outcome.screen, row).starts_with("Error 72  at pgm-ctr: ")) {
+            report = rtrim(row_text(outcome.screen, row));
+            report_row = row;
+        }
+    }
+    ASSERT_FALSE(report.empty());
+    EXPECT_EQ(report_row, 2);
+    EXPECT_EQ(outcome.screen.cursor_row, 2);
+    EXPECT_EQ(outcome.screen.cursor_column, static_cast<int>(report.size()) + 2);
+    EXPECT_TRUE(outcome.screen.cursor_visible);
+}
+
+TEST(ErrorTrap, KeysTypedWhileTheScreenStandsBecomeTheNextAnswer) {
+    FakeMachine machine;
+    // The colour question fails; during the trap's second "com4" and Enter are typed.
+    machine.timer.on_sleep = [&] {
+        if (machine.keyboard.events.empty()) machine.keyboard.type("com4\r");
+    };
+    Outcome outcome = run_with(machine, fail_nth(Operation::AnswerStorage, 1, 14), "n\r");
+    EXPECT_EQ(outcome.record[Field::ColourAnswer], "Y");
+    EXPECT_EQ(outcome.record[Field::SerialPort], "COM4");
+}
+
+TEST(ErrorTrap, ABreakPendingAtItsFirstTextEndsTheRunThere) {
+    FakeMachine machine;
+    auto fault = [&, failed = false](Operation operation) mutable {
+        if (operation != Operation::AnswerStorage || failed) return 0;
+        failed = true;
+        machine.signals.break_pending = true;
+        return 14;
+    };
+    Outcome outcome = run_with(machine, fault, kAnswers);
+    EXPECT_EQ(outcome.exit_code, 0);
+    for (const Cell& cell : outcome.screen.cells) ASSERT_EQ(cell, (Cell{' ', make_attribute(0, 7)}));
+    EXPECT_FALSE(outcome.write_failed);
+}
+
+}  // namespace
+}  // namespace quarre
