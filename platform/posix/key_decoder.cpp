@@ -1,0 +1,144 @@
+#include "platform/posix/key_decoder.h"
+
+namespace quarre::posix {
+namespace {
+
+constexpr std::uint8_t kBackspace = 8;
+constexpr std::uint8_t kLineFeed = 10;
+constexpr std::uint8_t kEnter = 13;
+constexpr std::uint8_t kEscape = 27;
+constexpr std::uint8_t kDelete = 127;
+
+constexpr bool is_parameter(std::uint8_t byte) { return byte >= 0x20 && byte <= 0x3F; }
+constexpr bool is_final(std::uint8_t byte) { return byte >= 0x40 && byte <= 0x7E; }
+constexpr bool is_digit_parameter(std::uint8_t byte) { return byte >= 0x30 && byte <= 0x3F; }
+
+constexpr Key character(std::uint8_t code) { return Key{Key::Kind::Character, code}; }
+
+}  // namespace
+
+void KeyDecoder::feed(std::span<const std::uint8_t> bytes, TimePoint now) {
+    expire(now);
+    for (std::uint8_t byte : bytes) take(byte);
+    // Each byte of an unfinished sequence gives the rest another full wait.
+    if (state_ != State::Ground) sequence_deadline_ = now + kEscapeWait;
+}
+
+void KeyDecoder::expire(TimePoint now) {
+    if (state_ != State::Ground && now >= sequence_deadline_) settle();
+}
+
+void KeyDecoder::finish() {
+    if (state_ != State::Ground) settle();
+}
+
+std::optional<TimePoint> KeyDecoder::deadline() const {
+    if (state_ == State::Ground) return std::nullopt;
+    return sequence_deadline_;
+}
+
+std::optional<Key> KeyDecoder::next() {
+    if (keys_.empty()) return std::nullopt;
+    Key key = keys_.front();
+    keys_.pop_front();
+    return key;
+}
+
+void KeyDecoder::discard() {
+    keys_.clear();
+    state_ = State::Ground;
+}
+
+void KeyDecoder::settle() {
+    // A lone ESC is the Esc key; ESC [ or ESC O cut short was an Alt combination.
+    if (state_ == State::Escape) {
+        push(character(kEscape));
+    } else {
+        push_other();
+    }
+    state_ = State::Ground;
+}
+
+void KeyDecoder::take(std::uint8_t byte) {
+    if (state_ == State::Ground) {
+        take_ground(byte);
+        return;
+    }
+    after_cr_ = false;
+    switch (state_) {
+        case State::Escape:
+            if (byte == '[' || byte == 'O') {
+                state_ = byte == '[' ? State::Csi : State::Ss3;
+                plain_ = true;
+            } else if (byte == kEscape) {
+                // Esc pressed twice: the first one counts, the second waits.
+                push(character(kEscape));
+            } else {
+                push_other();  // Alt combination
+                state_ = State::Ground;
+            }
+            return;
+        case State::Csi:
+            if (byte == '[' && plain_) {
+                state_ = State::LinuxFKey;  // the Linux console's ESC [ [ A .. E
+            } else if (is_parameter(byte)) {
+                plain_ = false;
+            } else if (is_final(byte)) {
+                push(plain_ && byte == 'D' ? Key{Key::Kind::Left, 0} : Key{Key::Kind::Other, 0});
+                state_ = State::Ground;
+            } else {
+                break;
+            }
+            return;
+        case State::Ss3:
+            if (is_digit_parameter(byte)) {
+                plain_ = false;
+            } else if (is_final(byte)) {
+                push(plain_ && byte == 'D' ? Key{Key::Kind::Left, 0} : Key{Key::Kind::Other, 0});
+                state_ = State::Ground;
+            } else {
+                break;
+            }
+            return;
+        case State::LinuxFKey:
+            if (is_parameter(byte) || is_final(byte)) {
+                push_other();
+                state_ = State::Ground;
+                return;
+            }
+            break;
+        case State::Ground:
+            break;
+    }
+    // A byte that cannot belong to the sequence cuts it short and counts on its own.
+    push_other();
+    state_ = State::Ground;
+    take_ground(byte);
+}
+
+void KeyDecoder::take_ground(std::uint8_t byte) {
+    // CR LF is one Enter, even when the LF comes in a later read.
+    if (byte == kLineFeed && after_cr_) {
+        after_cr_ = false;
+        return;
+    }
+    after_cr_ = byte == kEnter;
+    switch (byte) {
+        case kEnter:
+        case kLineFeed:
+            push(character(kEnter));
+            return;
+        case kDelete:
+        case kBackspace:
+            push(character(kBackspace));
+            return;
+        case kEscape:
+            state_ = State::Escape;
+            return;
+        default:
+            push(character(byte));
+            return;
+    }
+}
+
+}  // namespace quarre::posix

@@ -1,0 +1,212 @@
+#include "platform/posix/key_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace quarre {
+// Keys in failure messages: "Character 13", "Left", "Other".
+void PrintTo(const Key& key, std::ostream* out) {
+    switch (key.kind) {
+        case Key::Kind::Character:
+            *out << "Character " << static_cast<int>(key.code);
+            return;
+        case Key::Kind::Left:
+            *out << "Left";
+            return;
+        case Key::Kind::Other:
+            *out << "Other";
+            return;
+    }
+}
+}  // namespace quarre
+
+namespace quarre::posix {
+namespace {
+
+using std::chrono::milliseconds;
+
+constexpr Key ch(int code) { return Key{Key::Kind::Character, static_cast<std::uint8_t>(code)}; }
+constexpr Key kLeft{Key::Kind::Left, 0};
+constexpr Key kOther{Key::Kind::Other, 0};
+constexpr Key kEnterKey = ch(13);
+constexpr Key kEscKey = ch(27);
+
+// One read of the terminal: its bytes and when they arrived.
+struct Read {
+    int at_ms;
+    std::string bytes;
+};
+
+struct Case {
+    const char* name;
+    std::vector<Read> reads;
+    std::optional<int> expire_at_ms;  // a look at the clock after the last read
+    std::vector<Key> keys;
+};
+
+std::vector<Key> decode(const Case& c) {
+    KeyDecoder decoder;
+    for (const Read& read : c.reads) {
+        std::vector<std::uint8_t> bytes(read.bytes.begin(), read.bytes.end());
+        decoder.feed(bytes, milliseconds(read.at_ms));
+    }
+    if (c.expire_at_ms) decoder.expire(milliseconds(*c.expire_at_ms));
+    std::vector<Key> keys;
+    while (auto key = decoder.next()) keys.push_back(*key);
+    return keys;
+}
+
+const std::vector<Case> kCases = {
+    // Plain bytes.
+    {"letters", {{0, "ab1 ~"}}, {}, {ch('a'), ch('b'), ch('1'), ch(' '), ch('~')}},
+    {"control bytes pass as codes", {{0, "\x03\x1a\t\x1c"}}, {}, {ch(3), ch(26), ch(9), ch(28)}},
+    {"nul byte", {{0, std::string(1, '\0')}}, {}, {ch(0)}},
+    {"high bytes one by one", {{0, "\xc3\xa9\xff"}}, {}, {ch(0xC3), ch(0xA9), ch(0xFF)}},
+
+    // Enter.
+    {"CR", {{0, "\r"}}, {}, {kEnterKey}},
+    {"LF", {{0, "\n"}}, {}, {kEnterKey}},
+    {"CR LF once", {{0, "\r\n"}}, {}, {kEnterKey}},
+    {"CR LF split across reads", {{0, "\r"}, {5000, "\n"}}, {}, {kEnterKey}},
+    {"CR CR twice", {{0, "\r\r"}}, {}, {kEnterKey, kEnterKey}},
+    {"LF LF twice", {{0, "\n\n"}}, {}, {kEnterKey, kEnterKey}},
+    {"CR LF LF", {{0, "\r\n\n"}}, {}, {kEnterKey, kEnterKey}},
+    {"LF CR", {{0, "\n\r"}}, {}, {kEnterKey, kEnterKey}},
+    {"CR x LF", {{0, "\rx\n"}}, {}, {kEnterKey, ch('x'), kEnterKey}},
+    {"piped answers",
+     {{0, "n\r\ncom2\n"}},
+     {},
+     {ch('n'), kEnterKey, ch('c'), ch('o'), ch('m'), ch('2'), kEnterKey}},
+
+    // Backspace.
+    {"DEL and BS", {{0, "\x7f\b"}}, {}, {ch(8), ch(8)}},
+
+    // Left arrow.
+    {"CSI D", {{0, "\x1b[D"}}, {}, {kLeft}},
+    {"SS3 D", {{0, "\x1bOD"}}, {}, {kLeft}},
+    {"CSI D split after ESC", {{0, "\x1b"}, {10, "[D"}}, {}, {kLeft}},
+    {"CSI D split after [", {{0, "\x1b["}, {10, "D"}}, {}, {kLeft}},
+    {"SS3 D split byte by byte", {{0, "\x1b"}, {20, "O"}, {40, "D"}}, {}, {kLeft}},
+    {"left twice", {{0, "\x1b[D\x1b[D"}}, {}, {kLeft, kLeft}},
+    {"ctrl left is no left", {{0, "\x1b[1;5D"}}, {}, {kOther}},
+    {"CSI 1 D is no left", {{0, "\x1b[1D"}}, {}, {kOther}},
+
+    // Lone Esc.
+    {"ESC waits at 49 ms", {{0, "\x1b"}}, 49, {}},
+    {"ESC counts at 50 ms", {{0, "\x1b"}}, 50, {kEscKey}},
+    {"ESC then byte at 49 ms is Alt", {{0, "\x1b"}, {49, "x"}}, {}, {kOther}},
+    {"ESC then byte at 50 ms", {{0, "\x1b"}, {50, "x"}}, {}, {kEscKey, ch('x')}},
+    {"ESC ESC", {{0, "\x1b\x1b"}}, 50, {kEscKey, kEscKey}},
+    {"ESC ESC [ D", {{0, "\x1b\x1b[D"}}, {}, {kEscKey, kLeft}},
+    {"letters then ESC", {{0, "ab\x1b"}}, 50, {ch('a'), ch('b'), kEscKey}},
+
+    // Sequences without a character: consumed whole, one key each.
+    {"arrows", {{0, "\x1b[A\x1b[B\x1b[C\x1bOA"}}, {}, {kOther, kOther, kOther, kOther}},
+    {"home end delete",
+     {{0, "\x1b[H\x1b[F\x1b[3~\x1b[1~\x1b[4~"}},
+     {},
+     {kOther, kOther, kOther, kOther, kOther}},
+    {"function keys",
+     {{0, "\x1bOP\x1b[15~\x1b[24~\x1b[[A\x1b[[E"}},
+     {},
+     {kOther, kOther, kOther, kOther, kOther}},
+    {"modified keys", {{0, "\x1b[1;2P\x1b[3;5~\x1bO5D"}}, {}, {kOther, kOther, kOther}},
+    {"private parameters", {{0, "\x1b[?1;2c"}}, {}, {kOther}},
+    {"sequence then letter", {{0, "\x1b[Ax"}}, {}, {kOther, ch('x')}},
+    {"long sequence split", {{0, "\x1b[1"}, {10, "5"}, {20, "~z"}}, {}, {kOther, ch('z')}},
+    {"unfinished CSI waits", {{0, "\x1b[1;"}}, 49, {}},
+    {"unfinished CSI times out", {{0, "\x1b[1;"}}, 50, {kOther}},
+    {"wait restarts with each byte", {{0, "\x1b["}, {40, "1"}}, 89, {}},
+    {"CSI cut by Enter", {{0, "\x1b[1\r"}}, {}, {kOther, kEnterKey}},
+    {"CSI cut by ESC", {{0, "\x1b[\x1b[D"}}, {}, {kOther, kLeft}},
+
+    // Alt combinations.
+    {"Alt letter",
+     {{0,
+       "\x1b"
+       "a"}},
+     {},
+     {kOther}},
+    {"Alt digit then letter",
+     {{0,
+       "\x1b"
+       "1b"}},
+     {},
+     {kOther, ch('b')}},
+    {"Alt backspace", {{0, "\x1b\x7f"}}, {}, {kOther}},
+    {"Alt high byte", {{0, "\x1b\xc3"}}, {}, {kOther}},
+    {"Alt [ cut short", {{0, "\x1b["}}, 50, {kOther}},
+    {"Alt O cut short", {{0, "\x1bO"}}, 50, {kOther}},
+};
+
+class KeyDecoderCases : public testing::TestWithParam<Case> {};
+
+TEST_P(KeyDecoderCases, DecodesTheStream) { EXPECT_EQ(decode(GetParam()), GetParam().keys); }
+
+std::string case_name(const testing::TestParamInfo<Case>& info) {
+    std::string name;
+    for (const char* p = info.param.name; *p; ++p)
+        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, KeyDecoderCases, testing::ValuesIn(kCases), case_name);
+
+TEST(KeyDecoder, DeadlineOnlyWhileASequenceIsUnfinished) {
+    KeyDecoder decoder;
+    EXPECT_EQ(decoder.deadline(), std::nullopt);
+    const std::uint8_t esc[] = {27};
+    decoder.feed(esc, milliseconds(1000));
+    EXPECT_EQ(decoder.deadline(), milliseconds(1050));
+    const std::uint8_t bracket[] = {'['};
+    decoder.feed(bracket, milliseconds(1030));
+    EXPECT_EQ(decoder.deadline(), milliseconds(1080));
+    const std::uint8_t final_byte[] = {'D'};
+    decoder.feed(final_byte, milliseconds(1040));
+    EXPECT_EQ(decoder.deadline(), std::nullopt);
+    EXPECT_EQ(decoder.next(), kLeft);
+}
+
+TEST(KeyDecoder, EndOfInputSettlesALoneEsc) {
+    KeyDecoder decoder;
+    const std::uint8_t bytes[] = {'a', 27};
+    decoder.feed(bytes, milliseconds(0));
+    decoder.finish();
+    EXPECT_EQ(decoder.next(), ch('a'));
+    EXPECT_EQ(decoder.next(), kEscKey);
+    EXPECT_EQ(decoder.next(), std::nullopt);
+    EXPECT_EQ(decoder.deadline(), std::nullopt);
+}
+
+TEST(KeyDecoder, DiscardDropsQueuedKeysAndAnUnfinishedSequence) {
+    KeyDecoder decoder;
+    const std::uint8_t bytes[] = {'a', 'b', 27, '['};
+    decoder.feed(bytes, milliseconds(0));
+    ASSERT_TRUE(decoder.has_key());
+    decoder.discard();
+    EXPECT_FALSE(decoder.has_key());
+    EXPECT_EQ(decoder.deadline(), std::nullopt);
+    // What comes next is read fresh, not as the rest of the dropped sequence.
+    const std::uint8_t more[] = {'D'};
+    decoder.feed(more, milliseconds(10));
+    EXPECT_EQ(decoder.next(), ch('D'));
+}
+
+TEST(KeyDecoder, KeysStayQueuedInOrderAcrossReads) {
+    KeyDecoder decoder;
+    const std::uint8_t first[] = {'x', '\r'};
+    const std::uint8_t second[] = {'\n', 'y'};
+    decoder.feed(first, milliseconds(0));
+    EXPECT_EQ(decoder.next(), ch('x'));
+    decoder.feed(second, milliseconds(3000));
+    EXPECT_EQ(decoder.next(), kEnterKey);
+    EXPECT_EQ(decoder.next(), ch('y'));
+    EXPECT_EQ(decoder.next(), std::nullopt);
+}
+
+}  // namespace
+}  // namespace quarre::posix
