@@ -26,6 +26,12 @@ std::optional<std::string> FakeFiles::file(const std::string& name) const {
     return found->second;
 }
 
+int FakeFiles::count(FileCall call) {
+    const int number = ++calls_[static_cast<std::size_t>(call)];
+    if (on_call) on_call(call, number);
+    return number;
+}
+
 const FakeFiles::Fault* FakeFiles::fault_for(FileCall call, int number) const {
     const auto found = std::find_if(faults_.begin(), faults_.end(), [&](const Fault& fault) {
         return fault.call == call && number >= fault.first && (fault.last == 0 || number <= fault.last);

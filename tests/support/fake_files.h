@@ -52,6 +52,9 @@ public:
     std::vector<std::string> handed;                        // the bytes of each write call, in order
     std::string device = "/media/floppy";
     int device_queries = 0;
+    // Called at the start of every call with its kind and number, so that a
+    // test can make something happen at that moment (a break key, a signal).
+    std::function<void(FileCall, int)> on_call;
 
 private:
     struct Fault {
@@ -62,7 +65,7 @@ private:
         std::optional<std::size_t> stored;
     };
     const Fault* fault_for(FileCall call, int number) const;
-    int count(FileCall call) { return ++calls_[static_cast<std::size_t>(call)]; }
+    int count(FileCall call);
 
     std::vector<Fault> faults_;
     std::array<int, 4> calls_{};
