@@ -1,0 +1,436 @@
+// quarre-setup itself in a pseudo-terminal: the title panel as a terminal
+// shows it, both endings, the break key, the terminating signals, and the
+// terminal handed back as it was found after every one of them.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <iterator>
+#include <sstream>
+
+#include "terminal_session.h"
+
+namespace quarre::e2e {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+constexpr std::string_view kColourPrompt = "Do you want colour? [Y]es (N)o ? ";
+constexpr std::string_view kPortPrompt = "What Com Port  i.e. [COM1], COM2 ? ";
+constexpr std::string_view kHandOff = "Returning to Main Quarrendel Program!";
+constexpr std::string_view kBanner = "Modem Quarrendel Ver 2.0 by Tobin Vaskeray,  03/88";
+// The file that nine empty answers give.
+constexpr std::string_view kDefaultFile = "Y\r\nCOM1\r\n1200\r\nN\r\n8\r\n1\r\n**\r\nT\r\nTHE OTHER GUY\r\n";
+
+// The title panel with an empty question line, as the terminal shows it.
+constexpr std::string_view kTitlePanel[25] = {
+    "",
+    "",
+    "",
+    "",
+    "      ╔════════════════════════════════════════════════════════════════╗",
+    "      ║                                                                ║",
+    "      ║                     Modem Quarrendel Ver 2.1                   ║",
+    "      ║                        By Tobin Vaskeray                       ║",
+    "      ║                                                                ║",
+    "      ║                 Configuration program underway!                ║",
+    "      ║           Defaults are indicated by [bracketed] items          ║",
+    "      ║An ATZ is sent to the modem first then the Initialization String║",
+    "      ╚════════════════════════════════════════════════════════════════╝",
+    "",
+    "",
+    "    ╔════════════════════════════════════════════════════════════════════╗",
+    "    ║                                                                    ║",
+    "    ║                                                                    ║",
+    "    ╚════════════════════════════════════════════════════════════════════╝",
+    "",
+    "",
+    "",
+    "",
+    "",
+    "",
+};
+
+constexpr std::string_view kEmptyScreen[25] = {};
+
+struct Placement {
+    int row;
+    int column;
+    std::string_view text;
+};
+
+// A screen picture in the form TerminalScreen::dump() gives.
+std::string picture(const std::string_view (&rows)[25], std::initializer_list<Placement> placements) {
+    std::u32string lines[25];
+    for (int row = 0; row < 25; ++row) {
+        lines[row] = from_utf8(rows[row]);
+        lines[row].resize(80, U' ');
+    }
+    for (const Placement& placement : placements)
+        lines[placement.row - 1].replace(static_cast<std::size_t>(placement.column - 1),
+                                         placement.text.size(), from_utf8(placement.text));
+    std::string text;
+    for (std::u32string& line : lines) {
+        line.erase(line.find_last_not_of(U' ') + 1);
+        text += to_utf8(line) + '\n';
+    }
+    return text;
+}
+
+// The cells of the panel and their foreground in each scheme.
+struct Span {
+    int row;
+    int column;
+    int length;
+    int monochrome;
+    int colour;
+};
+constexpr Span kPanelColours[] = {
+    {5, 7, 66, 7, 6},     // outer frame, top
+    {6, 7, 1, 7, 6},      // its sides
+    {6, 72, 1, 7, 6},     //
+    {12, 7, 1, 7, 6},     //
+    {12, 72, 1, 7, 6},    //
+    {13, 7, 66, 7, 6},    // and bottom
+    {7, 29, 24, 15, 11},  // title
+    {8, 32, 17, 15, 3},   // credit
+    {10, 25, 31, 7, 10},  // explanations
+    {11, 19, 43, 7, 13},  //
+    {12, 8, 64, 7, 14},   //
+    {16, 5, 70, 7, 6},    // question frame
+    {17, 5, 1, 7, 6},     //
+    {18, 74, 1, 7, 6},    //
+    {19, 5, 70, 7, 6},    //
+};
+
+// The standard PC text palette, as sent to a terminal that shows 24-bit colour.
+constexpr std::uint32_t kPcPalette[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
+                                          0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
+                                          0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+
+SessionOptions quarre_setup(std::vector<std::string> arguments = {}, TerminalSize size = {}) {
+    SessionOptions options;
+    options.program = QUARRE_BINARY;
+    options.arguments = std::move(arguments);
+    options.size = size;
+    return options;
+}
+
+bool at_colour_question(TerminalSession& session) { return session.wait_for_text_at(17, 6, kColourPrompt); }
+
+// Answers the colour question with `colour_answer` and the eight others with Enter.
+void answer_questions(TerminalSession& session, std::string_view colour_answer = "") {
+    ASSERT_TRUE(at_colour_question(session)) << session.describe();
+    std::string keys(colour_answer);
+    for (int question = 0; question < 9; ++question) keys += keys::kEnter;
+    session.send(keys);
+}
+
+std::string file_contents(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::string> directory_entries(const fs::path& directory) {
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(directory))
+        names.push_back(entry.path().filename().string());
+    return names;
+}
+
+// What every ending must leave: the settings as found, the cursor shown,
+// normal colours for the shell, autowrap back on, the primary screen.
+void expect_terminal_restored(const TerminalSession& session) {
+    EXPECT_EQ(session.settings_now(), session.settings_before());
+    EXPECT_TRUE(session.screen().cursor().visible);
+    const TerminalCell pen = session.screen().pen();
+    EXPECT_EQ(pen.foreground, Colour::default_colour());
+    EXPECT_EQ(pen.background, Colour::default_colour());
+    EXPECT_FALSE(pen.bold || pen.blink || pen.reverse || pen.underline);
+    const std::string& output = session.output();
+    EXPECT_NE(output.find("\x1b[0m"), std::string::npos);
+    const std::size_t wrap_off = output.rfind("\x1b[?7l");
+    const std::size_t wrap_on = output.rfind("\x1b[?7h");
+    EXPECT_NE(wrap_off, std::string::npos) << "autowrap was never switched off";
+    EXPECT_NE(wrap_on, std::string::npos) << "autowrap was not switched back on";
+    if (wrap_off != std::string::npos && wrap_on != std::string::npos) {
+        EXPECT_GT(wrap_on, wrap_off) << "autowrap left off";
+    }
+    EXPECT_FALSE(session.screen().alternate_screen_used());
+    EXPECT_EQ(session.screen().scrolled_rows(), 0);
+}
+
+// The parameters of every SGR sequence in `output`.
+std::vector<int> sgr_parameters(std::string_view output) {
+    std::vector<int> parameters;
+    for (std::size_t at = output.find("\x1b["); at != std::string_view::npos;
+         at = output.find("\x1b[", at + 2)) {
+        const std::size_t end = output.find_first_not_of("0123456789;", at + 2);
+        if (end == std::string_view::npos || output[end] != 'm') continue;
+        std::istringstream fields(std::string(output.substr(at + 2, end - at - 2)));
+        for (std::string field; std::getline(fields, field, ';');)
+            parameters.push_back(field.empty() ? 0 : std::stoi(field));
+    }
+    return parameters;
+}
+
+TEST(TitlePanel, MonochromeAtTheColourQuestion) {
+    TerminalSession session(quarre_setup());
+    ASSERT_TRUE(at_colour_question(session)) << session.describe();
+    const TerminalScreen& screen = session.screen();
+    EXPECT_EQ(screen.dump(), picture(kTitlePanel, {{17, 6, kColourPrompt}}));
+    for (const Span& span : kPanelColours)
+        for (int column = span.column; column < span.column + span.length; ++column)
+            EXPECT_EQ(screen.cell(span.row, column).foreground, Colour::indexed(span.monochrome))
+                << "row " << span.row << ", column " << column;
+    for (int column = 6; column < 6 + static_cast<int>(kColourPrompt.size()); ++column)
+        EXPECT_EQ(screen.cell(17, column).foreground, Colour::indexed(7)) << "column " << column;
+    // The screen was cleared on black, and nothing blinks or is bold.
+    for (int row = 1; row <= 25; ++row)
+        for (int column = 1; column <= 80; ++column) {
+            const TerminalCell cell = screen.cell(row, column);
+            ASSERT_EQ(cell.background, Colour::indexed(0)) << "row " << row << ", column " << column;
+            ASSERT_FALSE(cell.blink || cell.bold || cell.reverse) << "row " << row << ", column " << column;
+        }
+    EXPECT_EQ(screen.cursor(), (CursorState{17, 39, true}));
+}
+
+TEST(TitlePanel, ColourAfterAnEmptyColourAnswer) {
+    TerminalSession session(quarre_setup());
+    ASSERT_TRUE(at_colour_question(session)) << session.describe();
+    session.send(keys::kEnter);
+    ASSERT_TRUE(session.wait_for_text_at(17, 6, kPortPrompt)) << session.describe();
+    const TerminalScreen& screen = session.screen();
+    EXPECT_EQ(screen.dump(), picture(kTitlePanel, {{17, 6, kPortPrompt}}));
+    for (const Span& span : kPanelColours)
+        for (int column = span.column; column < span.column + span.length; ++column)
+            EXPECT_EQ(screen.cell(span.row, column).foreground, Colour::indexed(span.colour))
+                << "row " << span.row << ", column " << column;
+    for (int column = 6; column < 6 + static_cast<int>(kPortPrompt.size()); ++column)
+        EXPECT_EQ(screen.cell(17, column).foreground, Colour::indexed(3)) << "column " << column;
+    EXPECT_EQ(screen.cell(7, 29).background, Colour::indexed(0));
+    EXPECT_EQ(screen.cursor(), (CursorState{17, 41, true}));
+}
+
+TEST(TitlePanel, ExactPcColoursWhereTheTerminalShowsTrueColour) {
+    SessionOptions options = quarre_setup();
+    options.environment = {"COLORTERM=truecolor"};
+    TerminalSession session(options);
+    ASSERT_TRUE(at_colour_question(session)) << session.describe();
+    session.send(keys::kEnter);
+    ASSERT_TRUE(session.wait_for_text_at(17, 6, kPortPrompt)) << session.describe();
+    for (const Span& span : kPanelColours) {
+        const TerminalCell cell = session.screen().cell(span.row, span.column);
+        EXPECT_EQ(cell.foreground, Colour::rgb_value(kPcPalette[span.colour])) << "row " << span.row;
+        EXPECT_EQ(cell.background, Colour::rgb_value(kPcPalette[0])) << "row " << span.row;
+    }
+}
+
+TEST(TitlePanel, MonochromeTerminalGetsAttributesInsteadOfColours) {
+    SessionOptions options = quarre_setup({"/S"});
+    options.environment = {"NO_COLOR=1"};
+    TerminalSession session(options);
+    ASSERT_TRUE(at_colour_question(session)) << session.describe();
+    const TerminalScreen& screen = session.screen();
+    EXPECT_EQ(screen.dump(), picture(kTitlePanel, {{17, 6, kColourPrompt}}));
+    // Bright foregrounds (8-15) are bold, the others plain.
+    for (const Span& span : kPanelColours) {
+        const TerminalCell cell = screen.cell(span.row, span.column);
+        EXPECT_EQ(cell.foreground, Colour::default_colour()) << "row " << span.row;
+        EXPECT_EQ(cell.bold, span.monochrome >= 8) << "row " << span.row;
+    }
+
+    // The colour scheme, chosen by the default answer, looks monochrome too,
+    // and the hand-off message blinks.
+    ASSERT_NO_FATAL_FAILURE(answer_questions(session));
+    ASSERT_TRUE(session.wait_for_text_at(17, 22, kHandOff)) << session.describe();
+    EXPECT_TRUE(screen.cell(7, 29).bold);   // 11
+    EXPECT_FALSE(screen.cell(8, 32).bold);  // 3
+    EXPECT_TRUE(screen.cell(17, 22).blink);
+    ASSERT_EQ(session.wait_exit(), exited_with(0)) << session.describe();
+    for (int parameter : sgr_parameters(session.output()))
+        EXPECT_FALSE((parameter >= 30 && parameter <= 49) || (parameter >= 90 && parameter <= 107))
+            << "colour SGR " << parameter << " sent in spite of NO_COLOR";
+    expect_terminal_restored(session);
+}
+
+TEST(TitlePanel, AsciiFramesOutsideAUtf8Locale) {
+    SessionOptions options = quarre_setup();
+    options.locale = "C";
+    TerminalSession session(options);
+    ASSERT_TRUE(at_colour_question(session)) << session.describe();
+    const TerminalScreen& screen = session.screen();
+    EXPECT_EQ(screen.text_at(5, 7, 66), "+" + std::string(64, '=') + "+");
+    EXPECT_EQ(screen.text_at(6, 7, 1), "|");
+    EXPECT_EQ(screen.text_at(6, 72, 1), "|");
+    EXPECT_EQ(screen.text_at(13, 7, 66), "+" + std::string(64, '=') + "+");
+    EXPECT_EQ(screen.text_at(19, 5, 70), "+" + std::string(68, '=') + "+");
+    EXPECT_EQ(screen.text_at(7, 29, 24), "Modem Quarrendel Ver 2.1");
+    for (unsigned char byte : session.output()) ASSERT_LT(byte, 0x80) << "a byte that is not ASCII was sent";
+}
+
+TEST(SmallTerminal, ShowsTheSizeNoticeThenTheWholeScreenOnceLargeEnough) {
+    TerminalSession session(quarre_setup({}, {12, 40}));
+    ASSERT_TRUE(session.wait_until([&] {
+        const std::string first_row = session.screen().row_text(1);
+        return first_row.find("80x25") != std::string::npos && first_row.find("40x12") != std::string::npos;
+    })) << session.describe();
+
+    session.resize({25, 80});
+    ASSERT_TRUE(session.wait_until([&] {
+        return session.screen().dump() == picture(kTitlePanel, {{17, 6, kColourPrompt}});
+    })) << session.describe();
+    EXPECT_EQ(session.screen().cursor(), (CursorState{17, 39, true}));
+    ASSERT_NO_FATAL_FAILURE(answer_questions(session, "n"));
+    ASSERT_EQ(session.wait_exit(), exited_with(0)) << session.describe();
+    expect_terminal_restored(session);
+}
+
+struct BannerCase {
+    std::string_view colour_answer;
+    int banner_colour;
+    std::string_view file;
+};
+
+// Readable, stable names for ctest, which shows the parameters.
+void PrintTo(const BannerCase& banner, std::ostream* out) {
+    *out << "colour answer \"" << banner.colour_answer << '"';
+}
+
+class BannerEnding : public testing::TestWithParam<BannerCase> {};
+
+TEST_P(BannerEnding, LeavesOnlyTheBannerAndWritesTheFile) {
+    TerminalSession session(quarre_setup());
+    ASSERT_NO_FATAL_FAILURE(answer_questions(session, GetParam().colour_answer));
+    ASSERT_EQ(session.wait_exit(), exited_with(0)) << session.describe();
+    const TerminalScreen& screen = session.screen();
+    EXPECT_EQ(screen.dump(), picture(kEmptyScreen, {{2, 1, kBanner}}));
+    EXPECT_EQ(screen.cell(2, 1).foreground, Colour::indexed(GetParam().banner_colour));
+    EXPECT_EQ(screen.cell(2, 1).background, Colour::indexed(0));
+    EXPECT_EQ(screen.cursor(), (CursorState{3, 1, true}));
+    expect_terminal_restored(session);
+    EXPECT_EQ(file_contents(session.directory() / "QUARRE.CFG"), GetParam().file);
+    EXPECT_EQ(directory_entries(session.directory()), std::vector<std::string>{"QUARRE.CFG"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BothSchemes, BannerEnding,
+    testing::Values(BannerCase{"", 14, kDefaultFile},
+                    BannerCase{"n", 15, "N\r\nCOM1\r\n1200\r\nN\r\n8\r\n1\r\n**\r\nT\r\nTHE OTHER GUY\r\n"}));
+
+TEST(HandOffEnding, BlinksTheMessageForFourSecondsAndLeavesIt) {
+    TerminalSession session(quarre_setup({"/S"}));
+    ASSERT_NO_FATAL_FAILURE(answer_questions(session));
+    ASSERT_TRUE(session.wait_for_text_at(17, 22, kHandOff)) << session.describe();
+    const auto shown = SteadyClock::now();
+    const auto status = session.wait_exit();
+    const auto pause = SteadyClock::now() - shown;
+    ASSERT_EQ(status, exited_with(0)) << session.describe();
+    EXPECT_GE(pause, 3s);
+    EXPECT_LT(pause, 9s);
+
+    const TerminalScreen& screen = session.screen();
+    // Only the message on the question line; the frames and the panel stay.
+    EXPECT_EQ(screen.dump(), picture(kTitlePanel, {{17, 22, kHandOff}}));
+    for (int column = 22; column < 22 + static_cast<int>(kHandOff.size()); ++column) {
+        EXPECT_TRUE(screen.cell(17, column).blink) << "column " << column;
+        EXPECT_EQ(screen.cell(17, column).foreground, Colour::indexed(14)) << "column " << column;
+    }
+    EXPECT_FALSE(screen.cell(17, 21).blink);
+    EXPECT_EQ(screen.cell(7, 29).foreground, Colour::indexed(11));
+    expect_terminal_restored(session);
+    EXPECT_EQ(file_contents(session.directory() / "QUARRE.CFG"), kDefaultFile);
+}
+
+struct CommandCase {
+    std::vector<std::string> arguments;
+    bool hand_off;
+};
+
+void PrintTo(const CommandCase& command, std::ostream* out) {
+    *out << "arguments";
+    for (const std::string& argument : command.arguments) *out << " '" << visible_bytes(argument) << "'";
+}
+
+class CommandLine : public testing::TestWithParam<CommandCase> {};
+
+// The arguments joined by blanks, leading blanks dropped, compared whole with "/S".
+TEST_P(CommandLine, ChoosesTheEnding) {
+    TerminalSession session(quarre_setup(GetParam().arguments));
+    ASSERT_NO_FATAL_FAILURE(answer_questions(session));
+    const std::string_view ending = GetParam().hand_off ? kHandOff : kBanner;
+    const std::string_view other = GetParam().hand_off ? kBanner : kHandOff;
+    ASSERT_TRUE(session.wait_for_text(ending)) << session.describe();
+    EXPECT_FALSE(session.screen().contains(other));
+}
+
+INSTANTIATE_TEST_SUITE_P(Arguments, CommandLine,
+                         testing::Values(CommandCase{{"/S"}, true}, CommandCase{{"  /S"}, true},
+                                         CommandCase{{"", "/S"}, true}, CommandCase{{"/s"}, false},
+                                         CommandCase{{"/S "}, false}, CommandCase{{"/S", "x"}, false},
+                                         CommandCase{{"\t/S"}, false}, CommandCase{{"--help"}, false}));
+
+TEST(BreakKey, EndsTheRunAtAQuestionWithNothingWritten) {
+    TerminalSession session(quarre_setup());
+    ASSERT_TRUE(at_colour_question(session)) << session.describe();
+    session.send("n");
+    session.send(keys::kEnter);
+    ASSERT_TRUE(session.wait_for_text_at(17, 6, kPortPrompt)) << session.describe();
+    session.send("com2");
+    ASSERT_TRUE(session.wait_for_text_at(17, 41, "com2")) << session.describe();
+    session.send(keys::kBreak);
+    ASSERT_EQ(session.wait_exit(), exited_with(0)) << session.describe();
+    // The screen keeps the panel and the half-typed answer.
+    EXPECT_EQ(session.screen().dump(), picture(kTitlePanel, {{17, 6, std::string(kPortPrompt) + "com2"}}));
+    expect_terminal_restored(session);
+    EXPECT_TRUE(directory_entries(session.directory()).empty());
+}
+
+TEST(Keyboard, InterruptAndSuspendCharactersAreOrdinaryIgnoredKeys) {
+    TerminalSession session(quarre_setup());
+    ASSERT_TRUE(at_colour_question(session)) << session.describe();
+    session.send(std::string(keys::kCtrlC) + std::string(keys::kCtrlZ) + "n");
+    ASSERT_TRUE(session.wait_for_text_at(17, 39, "n")) << session.describe();
+    EXPECT_EQ(session.screen().cursor(), (CursorState{17, 40, true}));
+    session.send(keys::kEnter);
+    ASSERT_TRUE(session.wait_for_text_at(17, 6, kPortPrompt)) << session.describe();
+    EXPECT_FALSE(session.exit_status().has_value());
+}
+
+struct SignalCase {
+    int signal;
+    bool in_pause;  // during the four-second hand-off pause, else at a question
+};
+
+void PrintTo(const SignalCase& signal, std::ostream* out) {
+    *out << "SIG" << sigabbrev_np(signal.signal) << (signal.in_pause ? " in the pause" : " at a question");
+}
+
+class TerminatingSignal : public testing::TestWithParam<SignalCase> {};
+
+TEST_P(TerminatingSignal, EndsTheRunAtOnceAndKillsTheProgramWithIt) {
+    TerminalSession session(quarre_setup({"/S"}));
+    if (GetParam().in_pause) {
+        ASSERT_NO_FATAL_FAILURE(answer_questions(session));
+        ASSERT_TRUE(session.wait_for_text_at(17, 22, kHandOff)) << session.describe();
+    } else {
+        ASSERT_TRUE(at_colour_question(session)) << session.describe();
+    }
+    session.send_signal(GetParam().signal);
+    // Well before the pause would have ended.
+    ASSERT_EQ(session.wait_exit(2500ms), killed_by(GetParam().signal)) << session.describe();
+    expect_terminal_restored(session);
+    for (const std::string& name : directory_entries(session.directory()))
+        EXPECT_EQ(name, "QUARRE.CFG") << "left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, TerminatingSignal,
+                         testing::Values(SignalCase{SIGINT, false}, SignalCase{SIGTERM, false},
+                                         SignalCase{SIGHUP, false}, SignalCase{SIGINT, true},
+                                         SignalCase{SIGTERM, true}, SignalCase{SIGHUP, true}));
+
+}  // namespace
+}  // namespace quarre::e2e
