@@ -1,0 +1,91 @@
+// The bytes that turn what a terminal shows into a new screen image. Pure: it
+// remembers what it has sent, so that each frame carries only the cells that
+// changed, with a cursor move only where a run of changed cells breaks and an
+// SGR only where the look changes.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/platform.h"
+#include "platform/posix/terminal_style.h"
+
+namespace quarre::posix {
+
+// The sequences that hide and show the cursor, and that hand the terminal back
+// (SGR reset, autowrap on).
+inline constexpr std::string_view kHideCursor = "\x1b[?25l";
+inline constexpr std::string_view kShowCursor = "\x1b[?25h";
+inline constexpr std::string_view kHandBack = "\x1b[0m\x1b[?7h";
+
+// How a cell is drawn: a colour index (-1: the terminal's default) and flags.
+struct Style {
+    std::int8_t foreground = -1;
+    std::int8_t background = -1;
+    bool bold = false;
+    bool reverse = false;
+    bool blink = false;
+    friend bool operator==(Style, Style) = default;
+};
+
+// The look of a PC attribute in `mode`.
+Style style_of(std::uint8_t attribute, ColourMode mode);
+
+class FrameEncoder {
+public:
+    // `line_feed_moves`: LF may move the cursor down, as it does when the
+    // terminal does no output processing.
+    explicit FrameEncoder(TerminalStyle style, bool line_feed_moves = true);
+
+    // Takes the terminal over: scrolling region reset, autowrap off, cursor hidden.
+    void start(std::string& out);
+    // Makes the terminal show `image`; appends nothing when it already does.
+    void encode(const ScreenImage& image, std::string& out);
+    // The last frame: the cursor shown where the image has it, then SGR reset
+    // and autowrap back on.
+    void finish(const ScreenImage& image, std::string& out);
+    // Shows `text` alone on the first row, in the default colours, in place
+    // of the image.
+    void encode_notice(std::string_view text, std::string& out);
+
+    // The screen's contents and the cursor's place are unknown (a resize):
+    // the next frame clears the screen and paints the image whole.
+    void forget_screen();
+    // Nothing about the terminal is known any more (it was handed to another
+    // program meanwhile).
+    void forget_terminal();
+
+private:
+    bool same_look(Cell a, Cell b) const;
+    bool pen_shows(Cell cell) const;
+    Style pen_for(Cell cell) const;
+    void clear_to_blank(const ScreenImage& image, std::string& out);
+    void set_pen(Style style, std::string& out);
+    void move_to(int row, int column, std::string& out);
+    bool append_rewrite(int row, int from, int to, std::string& out) const;
+    void append_glyph(std::uint8_t code, std::string& out) const;
+    std::string_view glyph(std::uint8_t code) const;
+
+    TerminalStyle style_;
+    bool line_feed_moves_;
+    std::array<Style, 256> styles_{};
+    std::array<std::uint8_t, 256> canonical_{};  // the first code with the same glyph
+    std::array<char, 256> ascii_{};
+
+    // What the terminal is known to show.
+    ScreenImage shown_{};
+    bool screen_known_ = false;
+    std::optional<Style> pen_;
+    struct Position {
+        int row;
+        int column;
+        friend bool operator==(Position, Position) = default;
+    };
+    std::optional<Position> cursor_;
+    std::optional<bool> cursor_visible_;
+};
+
+}  // namespace quarre::posix

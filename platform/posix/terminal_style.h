@@ -1,0 +1,41 @@
+// What the terminal can show: its colours and whether it takes UTF-8.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace quarre::posix {
+
+enum class ColourMode : std::uint8_t {
+    Ansi16,      // SGR 30-37, 90-97, 40-47
+    TrueColour,  // the exact PC palette as 24-bit RGB
+    Monochrome,  // bold, reverse video and blink only
+};
+
+enum class GlyphMode : std::uint8_t {
+    Unicode,  // code page 437 as its Unicode characters, in UTF-8
+    Ascii,    // printable ASCII with stand-ins for the rest
+};
+
+struct TerminalStyle {
+    ColourMode colours = ColourMode::Ansi16;
+    GlyphMode glyphs = GlyphMode::Unicode;
+    friend bool operator==(TerminalStyle, TerminalStyle) = default;
+};
+
+// The colour mode for the environment's TERM, COLORTERM and NO_COLOR (null
+// when unset).
+ColourMode colour_mode_for(const char* term, const char* colorterm, const char* no_color);
+
+// The glyph mode for a locale's character set (nl_langinfo(CODESET)).
+GlyphMode glyph_mode_for(std::string_view codeset);
+
+// The glyph mode for a locale name such as "en_GB.UTF-8", for a locale that
+// is not installed.
+GlyphMode glyph_mode_for_locale_name(std::string_view name);
+
+// The style of the terminal this process runs on, from its environment and
+// locale.
+TerminalStyle detect_terminal_style();
+
+}  // namespace quarre::posix

@@ -1,0 +1,587 @@
+// The frame encoder: exact bytes for small cases, and whole sequences of
+// frames read back through a terminal emulator (libvterm), which shows what a
+// user would see.
+#include <gtest/gtest.h>
+#include <vterm.h>
+
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/posix/cp437.h"
+#include "platform/posix/frame_encoder.h"
+
+namespace quarre::posix {
+namespace {
+
+constexpr TerminalStyle kAnsiUnicode{ColourMode::Ansi16, GlyphMode::Unicode};
+constexpr std::uint8_t kNormal = 0x07;
+
+constexpr std::uint8_t attribute(int foreground, int background, bool blink = false) {
+    return static_cast<std::uint8_t>(foreground | (background << 4) | (blink ? 0x80 : 0));
+}
+
+void put(ScreenImage& image, int row, int column, std::string_view text, std::uint8_t attr = kNormal) {
+    for (char c : text) image.at(row, column++) = Cell{static_cast<std::uint8_t>(c), attr};
+}
+
+ScreenImage blank_screen(std::uint8_t attr = kNormal) {
+    ScreenImage image;
+    image.cells.fill(Cell{' ', attr});
+    return image;
+}
+
+// An encoder that has sent its first frame of `first`; returns the bytes of
+// the next frame, `next`.
+std::string next_frame(const ScreenImage& first, const ScreenImage& next,
+                       TerminalStyle style = kAnsiUnicode) {
+    FrameEncoder encoder(style);
+    std::string out;
+    encoder.start(out);
+    encoder.encode(first, out);
+    out.clear();
+    encoder.encode(next, out);
+    return out;
+}
+
+std::string first_frame(const ScreenImage& image, TerminalStyle style = kAnsiUnicode) {
+    FrameEncoder encoder(style);
+    std::string out;
+    encoder.start(out);
+    out.clear();
+    encoder.encode(image, out);
+    return out;
+}
+
+// --- Exact bytes -------------------------------------------------------------
+
+TEST(FrameEncoder, TakesTheTerminalOverWithoutTheAlternateScreen) {
+    FrameEncoder encoder(kAnsiUnicode);
+    std::string out;
+    encoder.start(out);
+    EXPECT_EQ(out, "\x1b[r\x1b[?7l\x1b[?25l");
+}
+
+TEST(FrameEncoder, FirstFrameClearsInTheBlankColoursAndPaintsOnlyWhatDiffers) {
+    EXPECT_EQ(first_frame(blank_screen()), "\x1b[0;37;40m\x1b[2J");
+
+    ScreenImage image = blank_screen(attribute(15, 1));
+    put(image, 3, 5, "Hi", attribute(15, 1));
+    EXPECT_EQ(first_frame(image), "\x1b[0;97;44m\x1b[2J\x1b[3;5HHi");
+}
+
+TEST(FrameEncoder, AnUnchangedImageSendsNothing) {
+    ScreenImage image = blank_screen();
+    put(image, 10, 10, "text");
+    EXPECT_EQ(next_frame(image, image), "");
+}
+
+TEST(FrameEncoder, SendsOnlyChangedCellsWithAMoveWhereARunBreaks) {
+    ScreenImage before = blank_screen();
+    ScreenImage after = before;
+    put(after, 3, 5, "ABC");
+    put(after, 3, 30, "D");
+    put(after, 7, 1, "E");
+    EXPECT_EQ(next_frame(before, after), "\x1b[3;5HABC\x1b[30GD\x1b[7HE");
+}
+
+TEST(FrameEncoder, ReSendsAShortUnchangedGapInPlaceOfAMove) {
+    ScreenImage before = blank_screen();
+    put(before, 2, 1, "axcx");
+    ScreenImage after = before;
+    put(after, 2, 1, "A");
+    put(after, 2, 3, "C");
+    EXPECT_EQ(next_frame(before, after), "\rAxC");  // the cursor was left after "axcx"
+}
+
+TEST(FrameEncoder, MovesByTheShortestMeans) {
+    ScreenImage before = blank_screen();
+    struct Case {
+        int row;
+        int column;
+        const char* move;  // from row 5, column 11 (after a change in column 10)
+    } cases[] = {
+        {5, 20, "\x1b[9C"},  // right on the row
+        {5, 8, "\b\b\b"},    // a little left
+        {5, 1, "\r"},        // the start of the row
+        {6, 11, "\n"},       // straight down
+        {6, 1, "\n\r"},      // the next row's start
+        {4, 11, "\x1b[A"},   // up
+        {20, 40, "\x1b[20;40H"},
+    };
+    for (const Case& c : cases) {
+        ScreenImage after = before;
+        put(after, 5, 10, "X");
+        put(after, c.row, c.column, "Y");
+        if (c.row < 5 || (c.row == 5 && c.column < 10)) continue;  // scanned before the X: see below
+        EXPECT_EQ(next_frame(before, after), std::string("\x1b[5;10HX") + c.move + "Y")
+            << c.row << "," << c.column;
+    }
+    // Moves back up or left happen for the cursor, which is placed after the cells.
+    for (const Case& c : cases) {
+        if (!(c.row < 5 || (c.row == 5 && c.column < 10))) continue;
+        ScreenImage after = before;
+        put(after, 5, 10, "X");
+        after.cursor_visible = true;
+        after.cursor_row = c.row;
+        after.cursor_column = c.column;
+        EXPECT_EQ(next_frame(before, after), std::string("\x1b[5;10HX") + c.move + "\x1b[?25h")
+            << c.row << "," << c.column;
+    }
+}
+
+TEST(FrameEncoder, NoLineFeedMovesWhereTheTerminalMightTranslateThem) {
+    ScreenImage before = blank_screen();
+    ScreenImage after = before;
+    put(after, 5, 10, "X");
+    put(after, 6, 11, "Y");
+    FrameEncoder encoder(kAnsiUnicode, /*line_feed_moves=*/false);
+    std::string out;
+    encoder.encode(before, out);
+    out.clear();
+    encoder.encode(after, out);
+    EXPECT_EQ(out,
+              "\x1b[5;10HX\x1b[B"
+              "Y");
+}
+
+TEST(FrameEncoder, SgrOnlyWhereTheLookChanges) {
+    ScreenImage before = blank_screen();
+    ScreenImage after = before;
+    put(after, 1, 1, "AB", attribute(4, 0));
+    put(after, 1, 3, "C", attribute(4, 0));
+    put(after, 1, 4, "D", attribute(4, 1));
+    put(after, 1, 5, "E", attribute(14, 1, true));
+    EXPECT_EQ(next_frame(before, after), "\x1b[H\x1b[31mABC\x1b[44mD\x1b[93;5mE");
+}
+
+TEST(FrameEncoder, ABlankShowsOnlyItsBackground) {
+    // Blanks that differ only in foreground or blink look the same and are not sent.
+    ScreenImage before = blank_screen(attribute(7, 1));
+    ScreenImage after = blank_screen(attribute(14, 1, true));
+    EXPECT_EQ(next_frame(before, after), "");
+    // A blank after a coloured letter keeps the pen's foreground.
+    ScreenImage text = before;
+    put(text, 2, 2, "a ", attribute(12, 0));
+    EXPECT_EQ(next_frame(before, text), "\x1b[2;2H\x1b[91;40ma ");
+}
+
+struct ColourCase {
+    int foreground;
+    int background;
+    bool blink;
+    const char* sgr;  // the SGR of a letter in these colours, after a first frame in 7 on 0
+};
+
+TEST(FrameEncoder, SixteenColoursInAnsiOrder) {
+    const ColourCase cases[] = {
+        {0, 0, false, "30"},  {1, 0, false, "34"},  {2, 0, false, "32"},  {3, 0, false, "36"},
+        {4, 0, false, "31"},  {5, 0, false, "35"},  {6, 0, false, "33"},  {8, 0, false, "90"},
+        {9, 0, false, "94"},  {10, 0, false, "92"}, {11, 0, false, "96"}, {12, 0, false, "91"},
+        {13, 0, false, "95"}, {14, 0, false, "93"}, {15, 0, false, "97"}, {7, 1, false, "44"},
+        {7, 2, false, "42"},  {7, 3, false, "46"},  {7, 4, false, "41"},  {7, 5, false, "45"},
+        {7, 6, false, "43"},  {7, 7, false, "47"},  {7, 0, true, "5"},    {14, 1, true, "93;44;5"},
+    };
+    for (const ColourCase& c : cases) {
+        ScreenImage after = blank_screen();
+        put(after, 1, 1, "x", attribute(c.foreground, c.background, c.blink));
+        EXPECT_EQ(next_frame(blank_screen(), after), std::string("\x1b[H\x1b[") + c.sgr + "mx")
+            << c.foreground << " on " << c.background;
+    }
+}
+
+TEST(FrameEncoder, TrueColourSendsThePcPalette) {
+    const ColourCase cases[] = {
+        {6, 0, false, "38;2;170;85;0"},    {3, 0, false, "38;2;0;170;170"},
+        {14, 0, false, "38;2;255;255;85"}, {8, 0, false, "38;2;85;85;85"},
+        {7, 1, false, "48;2;0;0;170"},     {15, 6, true, "38;2;255;255;255;48;2;170;85;0;5"},
+    };
+    constexpr TerminalStyle kTrue{ColourMode::TrueColour, GlyphMode::Unicode};
+    for (const ColourCase& c : cases) {
+        ScreenImage after = blank_screen();
+        put(after, 1, 1, "x", attribute(c.foreground, c.background, c.blink));
+        EXPECT_EQ(next_frame(blank_screen(), after, kTrue), std::string("\x1b[H\x1b[") + c.sgr + "mx")
+            << c.foreground << " on " << c.background;
+    }
+    EXPECT_EQ(first_frame(blank_screen(), kTrue), "\x1b[0;38;2;170;170;170;48;2;0;0;0m\x1b[2J");
+}
+
+TEST(FrameEncoder, MonochromeShowsBrightAsBoldLightBackgroundsReversedAndBlink) {
+    constexpr TerminalStyle kMono{ColourMode::Monochrome, GlyphMode::Unicode};
+    const ColourCase cases[] = {
+        {15, 0, false, "1"},                        // the monochrome scheme's bright
+        {7, 0, true, "5"},                          // its blinking
+        {0, 7, false, "7"},                         // its reversed
+        {8, 7, false, "1;7"}, {14, 1, false, "1"},  // yellow on blue: bright on a dark background
+        {1, 3, false, "7"},                         // blue on cyan
+        {15, 7, false, "1"},                        // a bright foreground on white is not reversed
+    };
+    for (const ColourCase& c : cases) {
+        ScreenImage after = blank_screen();
+        put(after, 1, 1, "x", attribute(c.foreground, c.background, c.blink));
+        EXPECT_EQ(next_frame(blank_screen(), after, kMono), std::string("\x1b[H\x1b[") + c.sgr + "mx")
+            << c.foreground << " on " << c.background;
+    }
+    // Different colours of the same look send nothing; no colour SGR at all.
+    ScreenImage red = blank_screen();
+    put(red, 4, 4, "x", attribute(4, 1));
+    ScreenImage green = blank_screen();
+    put(green, 4, 4, "x", attribute(2, 0));
+    EXPECT_EQ(next_frame(red, green, kMono), "");
+    EXPECT_EQ(first_frame(red, kMono), "\x1b[0m\x1b[2J\x1b[4;4Hx");
+}
+
+TEST(FrameEncoder, GlyphsInUtf8AndInAscii) {
+    ScreenImage image = blank_screen();
+    const std::uint8_t frame[] = {201, 205, 187, 186, 200, 188, 'A', 176, 196, 179, 0, 255, 130};
+    for (std::size_t i = 0; i < std::size(frame); ++i)
+        image.at(1, static_cast<int>(i) + 1).character = frame[i];
+    EXPECT_EQ(next_frame(blank_screen(), image),
+              "\x1b[H\u2554\u2550\u2557\u2551\u255a\u255d"
+              "A\u2591\u2500\u2502  \u00e9");
+    EXPECT_EQ(next_frame(blank_screen(), image, {ColourMode::Ansi16, GlyphMode::Ascii}),
+              "\x1b[H+=+|++A?-|  ?");
+}
+
+TEST(FrameEncoder, NeverSendsAControlByteForAGlyph) {
+    ScreenImage image = blank_screen();
+    for (int code = 0; code < 256; ++code)
+        image.at(code / 80 + 1, code % 80 + 1).character = static_cast<std::uint8_t>(code);
+    for (GlyphMode glyphs : {GlyphMode::Unicode, GlyphMode::Ascii}) {
+        std::string out = first_frame(image, {ColourMode::Ansi16, glyphs});
+        // Escape sequences aside, only printable bytes and (for Unicode) UTF-8 go out.
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            auto byte = static_cast<unsigned char>(out[i]);
+            if (byte == 0x1b) {
+                ++i;
+                while (i < out.size() && !(out[i] >= 0x40 && out[i] <= 0x7e && out[i] != '[')) ++i;
+                continue;
+            }
+            bool printable = byte >= 32 && byte != 127 && (glyphs == GlyphMode::Unicode || byte < 128);
+            EXPECT_TRUE(printable || byte == '\r' || byte == '\n' || byte == '\b')
+                << "byte " << int(byte) << " at " << i;
+        }
+    }
+}
+
+TEST(FrameEncoder, EchoOfATypedKeyIsTheKeyAlone) {
+    ScreenImage before = blank_screen();
+    put(before, 17, 6, "Prompt? ");
+    before.cursor_visible = true;
+    before.cursor_row = 17;
+    before.cursor_column = 14;
+    ScreenImage typed = before;
+    put(typed, 17, 14, "a");
+    typed.cursor_column = 15;
+    EXPECT_EQ(next_frame(before, typed), "a");
+    ScreenImage erased = before;  // Backspace: blank back, cursor back
+    EXPECT_EQ(next_frame(typed, erased), "\b \b");
+}
+
+TEST(FrameEncoder, HidesTheCursorBeforePaintingAndShowsItAfter) {
+    ScreenImage shown = blank_screen();
+    shown.cursor_visible = true;
+    shown.cursor_row = 17;
+    shown.cursor_column = 32;
+    ScreenImage hidden = blank_screen();
+    put(hidden, 18, 1, "x");
+    EXPECT_EQ(next_frame(shown, hidden), "\x1b[?25l\n\rx");
+    EXPECT_EQ(next_frame(hidden, shown), "\r \x1b[17;32H\x1b[?25h");
+}
+
+TEST(FrameEncoder, FinishShowsTheCursorAtTheModelsCursorAndHandsBack) {
+    FrameEncoder encoder(kAnsiUnicode);
+    std::string out;
+    ScreenImage image = blank_screen();
+    encoder.start(out);
+    encoder.encode(image, out);
+    out.clear();
+    image.cursor_row = 3;
+    image.cursor_column = 1;
+    encoder.finish(image, out);
+    EXPECT_EQ(out, "\x1b[3H\x1b[?25h\x1b[0m\x1b[?7h");
+}
+
+TEST(FrameEncoder, NoticeReplacesTheImageAndTheNextFrameRepaintsAll) {
+    FrameEncoder encoder(kAnsiUnicode);
+    std::string out;
+    ScreenImage image = blank_screen();
+    put(image, 2, 2, "x");
+    encoder.start(out);
+    encoder.encode(image, out);
+    out.clear();
+    encoder.encode_notice("too small", out);
+    EXPECT_EQ(out, "\x1b[0m\x1b[2J\x1b[Htoo small");
+    out.clear();
+    encoder.encode(image, out);
+    EXPECT_EQ(out, "\x1b[37;40m\x1b[2J\x1b[2;2Hx");
+    out.clear();
+    encoder.forget_screen();
+    encoder.encode(image, out);
+    EXPECT_EQ(out, "\x1b[2J\x1b[2;2Hx");
+}
+
+// --- Read back through a terminal emulator -----------------------------------
+
+// What the user sees in one cell.
+struct Look {
+    char32_t glyph;
+    int foreground;  // palette index, -1 the default
+    int background;
+    std::uint32_t rgb_foreground;
+    std::uint32_t rgb_background;
+    bool bold;
+    bool reverse;
+    bool blink;
+};
+
+class EmulatedTerminal {
+public:
+    EmulatedTerminal(int rows, int columns) : vt_(vterm_new(rows, columns), vterm_free) {
+        vterm_set_utf8(vt_.get(), 1);
+        screen_ = vterm_obtain_screen(vt_.get());
+        callbacks_.settermprop = [](VTermProp prop, VTermValue* value, void* user) {
+            if (prop == VTERM_PROP_CURSORVISIBLE)
+                static_cast<EmulatedTerminal*>(user)->cursor_visible_ = value->boolean;
+            return 1;
+        };
+        vterm_screen_set_callbacks(screen_, &callbacks_, this);
+        vterm_screen_reset(screen_, 1);
+    }
+
+    void feed(std::string_view bytes) { vterm_input_write(vt_.get(), bytes.data(), bytes.size()); }
+
+    Look look(int row, int column) const {
+        VTermScreenCell cell{};
+        vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
+        Look look{};
+        look.glyph = cell.chars[0] == 0 ? U' ' : static_cast<char32_t>(cell.chars[0]);
+        look.foreground = index_of(cell.fg, VTERM_COLOR_IS_DEFAULT_FG(&cell.fg));
+        look.background = index_of(cell.bg, VTERM_COLOR_IS_DEFAULT_BG(&cell.bg));
+        look.rgb_foreground = rgb_of(cell.fg);
+        look.rgb_background = rgb_of(cell.bg);
+        look.bold = cell.attrs.bold;
+        look.reverse = cell.attrs.reverse;
+        look.blink = cell.attrs.blink;
+        return look;
+    }
+
+    std::pair<int, int> cursor() const {
+        VTermPos pos;
+        vterm_state_get_cursorpos(vterm_obtain_state(vt_.get()), &pos);
+        return {pos.row + 1, pos.col + 1};
+    }
+    bool cursor_visible() const { return cursor_visible_; }
+
+private:
+    static int index_of(const VTermColor& colour, bool is_default) {
+        if (is_default) return -1;
+        if (VTERM_COLOR_IS_INDEXED(&colour)) return colour.indexed.idx;
+        return -2;  // an RGB colour
+    }
+    static std::uint32_t rgb_of(const VTermColor& colour) {
+        if (!VTERM_COLOR_IS_RGB(&colour)) return 0xFFFFFFFF;
+        return (std::uint32_t{colour.rgb.red} << 16) | (std::uint32_t{colour.rgb.green} << 8) |
+               colour.rgb.blue;
+    }
+
+    std::unique_ptr<VTerm, void (*)(VTerm*)> vt_;
+    VTermScreen* screen_ = nullptr;
+    VTermScreenCallbacks callbacks_{};
+    bool cursor_visible_ = true;
+};
+
+char32_t decode_utf8(std::string_view bytes) {
+    auto b = [&](std::size_t i) { return static_cast<char32_t>(static_cast<unsigned char>(bytes[i])); };
+    if (bytes.size() == 1) return b(0);
+    if (bytes.size() == 2) return ((b(0) & 0x1F) << 6) | (b(1) & 0x3F);
+    return ((b(0) & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F);
+}
+
+constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+constexpr std::uint32_t kRgb[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
+                                    0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
+                                    0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+
+// Checks that the terminal shows `image` as `style` means it.
+void expect_shows(const EmulatedTerminal& terminal, const ScreenImage& image, TerminalStyle style,
+                  const std::string& context) {
+    int faults = 0;
+    for (int row = 1; row <= kScreenRows && faults < 5; ++row) {
+        for (int column = 1; column <= kScreenColumns && faults < 5; ++column) {
+            Cell cell = image.at(row, column);
+            Look look = terminal.look(row, column);
+            char32_t glyph = style.glyphs == GlyphMode::Unicode
+                                 ? decode_utf8(cp437_utf8(cell.character))
+                                 : static_cast<char32_t>(cp437_ascii(cell.character));
+            Style wanted = style_of(cell.attribute, style.colours);
+            bool blank = glyph == U' ' && !wanted.reverse;
+            bool right = look.glyph == glyph;
+            switch (style.colours) {
+                case ColourMode::Ansi16: {
+                    int fg = cell.attribute & 15;
+                    int bg = (cell.attribute >> 4) & 7;
+                    right = right && look.background == kAnsi[bg] && !look.bold && !look.reverse;
+                    if (!blank)
+                        right = right && look.foreground == (fg & 8) + kAnsi[fg & 7] &&
+                                look.blink == wanted.blink;
+                    break;
+                }
+                case ColourMode::TrueColour:
+                    right = right && look.rgb_background == kRgb[(cell.attribute >> 4) & 7];
+                    if (!blank)
+                        right = right && look.rgb_foreground == kRgb[cell.attribute & 15] &&
+                                look.blink == wanted.blink;
+                    break;
+                case ColourMode::Monochrome:
+                    right = right && look.foreground == -1 && look.background == -1 &&
+                            look.reverse == wanted.reverse;
+                    if (!blank) right = right && look.bold == wanted.bold && look.blink == wanted.blink;
+                    break;
+            }
+            if (!right) {
+                ++faults;
+                ADD_FAILURE() << context << ": cell " << row << "," << column << " holds U+" << std::hex
+                              << static_cast<std::uint32_t>(look.glyph) << " fg " << std::dec
+                              << look.foreground << " bg " << look.background << " for code "
+                              << int(cell.character) << " attribute " << int(cell.attribute);
+            }
+        }
+    }
+    EXPECT_EQ(terminal.cursor_visible(), image.cursor_visible) << context;
+    if (image.cursor_visible) {
+        EXPECT_EQ(terminal.cursor(), std::make_pair(image.cursor_row, image.cursor_column)) << context;
+    }
+}
+
+// A run of random frames of the kinds the dialogue makes: cleared screens,
+// texts, frames, the echo of typed keys, colour changes and a cursor that
+// comes and goes.
+class FrameSequence {
+public:
+    explicit FrameSequence(unsigned seed) : random_(seed) {}
+
+    ScreenImage next() {
+        switch (pick(0, 9)) {
+            case 0:
+                image_.cells.fill(Cell{' ', random_attribute()});
+                break;
+            case 1:
+            case 2:
+            case 3: {
+                int row = pick(1, kScreenRows);
+                int column = pick(1, kScreenColumns);
+                std::uint8_t attr = random_attribute();
+                for (int n = pick(1, 90); n > 0 && column <= kScreenColumns; --n) {
+                    image_.at(row, column++) = Cell{random_character(), attr};
+                }
+                break;
+            }
+            case 4:
+                for (int n = pick(1, 40); n > 0; --n) {
+                    image_.at(pick(1, kScreenRows), pick(1, kScreenColumns)) =
+                        Cell{random_character(), random_attribute()};
+                }
+                break;
+            case 5: {  // a box
+                int top = pick(1, 20), left = pick(1, 70), bottom = top + pick(1, 5),
+                    right = left + pick(1, 10);
+                std::uint8_t attr = random_attribute();
+                for (int row = top; row <= bottom; ++row) {
+                    image_.at(row, left) = Cell{186, attr};
+                    image_.at(row, right) = Cell{186, attr};
+                }
+                break;
+            }
+            case 6:
+                image_.cursor_visible = !image_.cursor_visible;
+                [[fallthrough]];
+            default:
+                image_.cursor_row = pick(1, kScreenRows);
+                image_.cursor_column = pick(1, kScreenColumns);
+                image_.at(image_.cursor_row, image_.cursor_column).character = random_character();
+                break;
+        }
+        return image_;
+    }
+
+private:
+    int pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
+    std::uint8_t random_attribute() {
+        static constexpr std::uint8_t kCommon[] = {0x07, 0x0F, 0x87, 0x70, 0x1E, 0x1F, 0x03, 0x06, 0x0E};
+        if (pick(0, 2) != 0) return kCommon[pick(0, static_cast<int>(std::size(kCommon)) - 1)];
+        return static_cast<std::uint8_t>(pick(0, 255));
+    }
+    std::uint8_t random_character() {
+        if (pick(0, 3) == 0) return ' ';
+        if (pick(0, 5) == 0) return static_cast<std::uint8_t>(pick(0, 255));
+        return static_cast<std::uint8_t>(pick(32, 126));
+    }
+
+    std::mt19937 random_;
+    ScreenImage image_{};
+};
+
+struct EmulatorCase {
+    TerminalStyle style;
+    bool line_feed_moves;
+    int rows;
+    int columns;
+};
+
+std::string emulator_case_name(const testing::TestParamInfo<EmulatorCase>& info) {
+    const EmulatorCase& c = info.param;
+    static constexpr const char* kColours[] = {"Ansi16", "TrueColour", "Monochrome"};
+    std::string name = kColours[static_cast<int>(c.style.colours)];
+    name += c.style.glyphs == GlyphMode::Unicode ? "Unicode" : "Ascii";
+    name += c.line_feed_moves ? "LineFeeds" : "NoLineFeeds";
+    return name + std::to_string(c.rows) + "x" + std::to_string(c.columns);
+}
+
+class FrameEncoderOnATerminal : public testing::TestWithParam<EmulatorCase> {};
+
+TEST_P(FrameEncoderOnATerminal, EveryFrameShowsTheImage) {
+    const EmulatorCase& c = GetParam();
+    for (unsigned seed = 1; seed <= 20; ++seed) {
+        EmulatedTerminal terminal(c.rows, c.columns);
+        terminal.feed("old contents of the terminal\r\n\x1b[1;31;46mcoloured\x1b[5;8H");
+        FrameEncoder encoder(c.style, c.line_feed_moves);
+        FrameSequence frames(seed);
+        std::string out;
+        encoder.start(out);
+        ScreenImage image;
+        for (int frame = 1; frame <= 60; ++frame) {
+            image = frames.next();
+            if (frame % 25 == 0) {
+                encoder.forget_screen();  // as after a resize
+                terminal.feed("\x1b[12;40Hjunk");
+            }
+            encoder.encode(image, out);
+            terminal.feed(out);
+            out.clear();
+            expect_shows(terminal, image, c.style,
+                         "seed " + std::to_string(seed) + " frame " + std::to_string(frame));
+            if (HasFailure()) return;
+        }
+        encoder.finish(image, out);
+        terminal.feed(out);
+        image.cursor_visible = true;
+        expect_shows(terminal, image, c.style, "seed " + std::to_string(seed) + " last frame");
+        if (HasFailure()) return;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, FrameEncoderOnATerminal,
+    testing::Values(EmulatorCase{{ColourMode::Ansi16, GlyphMode::Unicode}, true, 25, 80},
+                    EmulatorCase{{ColourMode::Ansi16, GlyphMode::Unicode}, false, 25, 80},
+                    EmulatorCase{{ColourMode::Ansi16, GlyphMode::Ascii}, true, 40, 132},
+                    EmulatorCase{{ColourMode::TrueColour, GlyphMode::Unicode}, true, 25, 81},
+                    EmulatorCase{{ColourMode::Monochrome, GlyphMode::Unicode}, true, 25, 80},
+                    EmulatorCase{{ColourMode::Monochrome, GlyphMode::Ascii}, false, 30, 100}),
+    emulator_case_name);
+
+}  // namespace
+}  // namespace quarre::posix
