@@ -1,0 +1,34 @@
+# The Debian package: `cpack -G DEB` in a build directory makes
+# quarre-setup_<version>_<arch>.deb from what `cmake --install` installs.
+
+set(CPACK_PACKAGE_NAME quarre-setup)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "quarre-setup maintainers")
+set(CPACK_PACKAGE_CONTACT "quarre-setup maintainers <maintainers@quarre-setup.example>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "set-up utility of the Modem Quarrendel game")
+# The summary becomes the first line of the package's description, this the rest.
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+  "In an 80x25 terminal it draws a title panel and asks nine questions:"
+  "colour, serial port, line speed, parity, data bits, stop bits, modem"
+  "initialisation string, tone or pulse dialling and the player's first name."
+  "The answers are written to QUARRE.CFG in the current directory, where the"
+  "game reads them.")
+set(CPACK_GENERATOR DEB)
+# Debian's own programs live under /usr, whatever prefix a plain install uses.
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
+set(CPACK_DEBIAN_PACKAGE_SECTION games)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# The exact library versions come from the binary where dpkg-shlibdeps
+# (dpkg-dev) can read them; otherwise the libraries any C++ program needs.
+find_program(QUARRE_DPKG_SHLIBDEPS dpkg-shlibdeps)
+if(QUARRE_DPKG_SHLIBDEPS)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+else()
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1")
+endif()
+
+include(CPack)

@@ -1,0 +1,112 @@
+#!/usr/bin/env bash
+# Checks what a user gets from installing quarre-setup: the files that
+# `cmake --install` puts in place, the Debian package that CPack makes (its
+# fields, its files, and the program in it answering from a pipe), and the
+# man page as man shows it. Works on copies in a scratch directory only; never
+# installs into the running system.
+#
+#   test_install.sh install  BUILD_DIR MAN_PAGE
+#   test_install.sh deb      BUILD_DIR VERSION
+#   test_install.sh man-page MAN_PAGE VERSION
+set -euo pipefail
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/quarre-package.XXXXXX")
+# Restore the write bit first: a failed check may leave a read-only file behind.
+trap 'chmod -R u+w "$scratch" 2>/dev/null; rm -rf "$scratch"' EXIT
+
+# One answer to each of the nine questions, each normalised in its own way,
+# and the file those answers must give: 37 bytes, every line ended by CR LF.
+piped_answers='n\ncom2\n2400\ne\n7\n2\natdt\np\nann\n'
+expected_config='NO\r\nCOM2\r\n2400\r\nE\r\n7\r\n2\r\nDT\r\nP\r\nANN\r\n'
+
+# Runs PROGRAM with the answers piped in, in a fresh directory, and checks
+# the exit code, the file it wrote and that no temporary file is left.
+check_piped_run() {
+    local program=$1 directory=$scratch/run
+    mkdir "$directory"
+    local status=0
+    (cd "$directory" && printf "$piped_answers" | timeout 60 "$program" >"$scratch/run.out" 2>"$scratch/run.err") ||
+        status=$?
+    [ "$status" -eq 0 ] || fail "$program with piped answers exited with $status; stderr: $(cat "$scratch/run.err")"
+    [ -f "$directory/QUARRE.CFG" ] || fail "$program with piped answers wrote no QUARRE.CFG"
+    printf "$expected_config" >"$scratch/expected.cfg"
+    cmp -s "$scratch/expected.cfg" "$directory/QUARRE.CFG" ||
+        fail "QUARRE.CFG differs: $(od -c "$directory/QUARRE.CFG")"
+    local leftover
+    leftover=$(find "$directory" -name '.QUARRE.CFG.*')
+    [ -z "$leftover" ] || fail "temporary file left behind: $leftover"
+}
+
+# cmake --install into a scratch prefix puts the program and its man page in
+# the usual places.
+check_install() {
+    local build=$1 man_page=$2 prefix=$scratch/prefix
+    cmake --install "$build" --prefix "$prefix" >"$scratch/install.log" ||
+        fail "cmake --install failed: $(cat "$scratch/install.log")"
+    [ -x "$prefix/bin/quarre-setup" ] || fail "no executable bin/quarre-setup under the prefix"
+    [ -f "$prefix/share/man/man1/quarre-setup.1" ] || fail "no share/man/man1/quarre-setup.1 under the prefix"
+    cmp -s "$man_page" "$prefix/share/man/man1/quarre-setup.1" || fail "the installed man page is not the one in the tree"
+}
+
+# The value of one control field of the package.
+field() {
+    dpkg-deb -f "$1" "$2"
+}
+
+# cpack makes a .deb with the package's fields; unpacked into a scratch root,
+# its program runs and writes the configuration file.
+check_deb() {
+    local build=$1 version=$2 packages=$scratch/packages root=$scratch/root
+    cpack --config "$build/CPackConfig.cmake" -G DEB -B "$packages" >"$scratch/cpack.log" 2>&1 ||
+        fail "cpack failed: $(cat "$scratch/cpack.log")"
+    local debs=("$packages"/*.deb)
+    [ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "cpack made no single .deb: $(ls "$packages")"
+    local deb=${debs[0]}
+    [ "$(basename "$deb")" = "quarre-setup_${version}_$(dpkg --print-architecture).deb" ] ||
+        fail "unexpected package file name $(basename "$deb")"
+
+    dpkg-deb -I "$deb" >"$scratch/info" || fail "dpkg-deb -I cannot read $deb"
+    [ "$(field "$deb" Package)" = quarre-setup ] || fail "Package: $(field "$deb" Package)"
+    [ "$(field "$deb" Version)" = "$version" ] || fail "Version: $(field "$deb" Version), expected $version"
+    [ "$(field "$deb" Architecture)" = "$(dpkg --print-architecture)" ] ||
+        fail "Architecture: $(field "$deb" Architecture)"
+    case "$(field "$deb" Section)" in
+        games | utils) ;;
+        *) fail "Section: $(field "$deb" Section)" ;;
+    esac
+    [[ "$(field "$deb" Maintainer)" =~ ^[^\<]+\ \<[^@\>]+@[^\>]+\>$ ]] ||
+        fail "Maintainer is not a name and an address: $(field "$deb" Maintainer)"
+    [ -n "$(field "$deb" Description)" ] || fail "no Description"
+    local depends
+    depends=$(field "$deb" Depends)
+    for library in libc6 libstdc++6; do
+        [[ ",$depends," =~ [,\ ]"$library"[\ ,\(] ]] || fail "Depends lacks $library: $depends"
+    done
+
+    dpkg-deb -x "$deb" "$root" || fail "dpkg-deb -x failed"
+    [ -x "$root/usr/bin/quarre-setup" ] || fail "the package has no executable /usr/bin/quarre-setup"
+    [ -f "$root/usr/share/man/man1/quarre-setup.1" ] || fail "the package has no /usr/share/man/man1/quarre-setup.1"
+    check_piped_run "$root/usr/bin/quarre-setup"
+}
+
+# The man page formats without a warning, and its header names this version.
+check_man_page() {
+    local man_page=$1 version=$2
+    local warnings
+    warnings=$(groff -man -Tutf8 -ww -z "$man_page" 2>&1) || fail "groff failed: $warnings"
+    [ -z "$warnings" ] || fail "groff warns: $warnings"
+    grep -q "^\.TH QUARRE-SETUP 1 [^ ]* \"quarre-setup $version\"" "$man_page" ||
+        fail "the man page's .TH line does not name quarre-setup $version: $(grep '^\.TH' "$man_page")"
+}
+
+case "${1:-}" in
+    install) check_install "$2" "$3" ;;
+    deb) check_deb "$2" "$3" ;;
+    man-page) check_man_page "$2" "$3" ;;
+    *) fail "usage: $0 install BUILD_DIR MAN_PAGE | deb BUILD_DIR VERSION | man-page MAN_PAGE VERSION" ;;
+esac
