@@ -1,0 +1,205 @@
+#include "platform/posix/posix_display.h"
+
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <system_error>
+
+namespace quarre::posix {
+namespace {
+
+constexpr unsigned char kQuitCharacter = 28;  // Ctrl+\, the break key
+
+// Whether LF only moves the cursor down: true unless the output is a terminal
+// whose output processing this program does not switch off.
+bool line_feed_moves(int input_fd, int output_fd) {
+    if (::isatty(output_fd) != 1) return true;
+    if (::isatty(input_fd) != 1) return false;
+    struct stat input {};
+    struct stat output {};
+    return ::fstat(input_fd, &input) == 0 && ::fstat(output_fd, &output) == 0 &&
+           input.st_rdev == output.st_rdev;
+}
+
+int set_settings(int fd, int when, const termios& settings) {
+    while (::tcsetattr(fd, when, &settings) != 0) {
+        if (errno != EINTR) return errno;
+    }
+    return 0;
+}
+
+std::string hand_back_sequence() {
+    std::string sequence(kShowCursor);
+    sequence += kHandBack;
+    return sequence;
+}
+
+}  // namespace
+
+termios raw_mode_of(const termios& found) {
+    termios raw = found;
+    raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+    raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN);
+    raw.c_lflag |= ISIG | NOFLSH;
+    raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+    raw.c_cflag |= CS8;
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    // Ctrl+C and Ctrl+Z arrive as bytes 3 and 26; Ctrl+\ stays the break key.
+    raw.c_cc[VINTR] = _POSIX_VDISABLE;
+    raw.c_cc[VSUSP] = _POSIX_VDISABLE;
+#ifdef VDSUSP
+    raw.c_cc[VDSUSP] = _POSIX_VDISABLE;
+#endif
+    raw.c_cc[VQUIT] = kQuitCharacter;
+    return raw;
+}
+
+std::string size_notice(int rows, int columns) {
+    std::string notice = "quarre-setup needs " + std::to_string(kScreenColumns) + "x" +
+                         std::to_string(kScreenRows) + "; this terminal is " + std::to_string(columns) + "x" +
+                         std::to_string(rows);
+    // Autowrap is off, but a notice cut to the row does not lean on that.
+    notice.resize(std::min(notice.size(), static_cast<std::size_t>(std::max(columns, 0))));
+    return notice;
+}
+
+PosixDisplay::PosixDisplay(PosixSignals& signals, TerminalStyle style, int input_fd, int output_fd)
+    : signals_(signals),
+      input_fd_(input_fd),
+      output_fd_(output_fd),
+      encoder_(style, line_feed_moves(input_fd, output_fd)) {}
+
+PosixDisplay::~PosixDisplay() {
+    if (!open_) return;
+    std::string bytes = hand_back_sequence();
+    send(bytes);
+    restore_settings();
+}
+
+void PosixDisplay::open() {
+    if (::isatty(input_fd_) == 1) {
+        if (::tcgetattr(input_fd_, &found_) != 0) throw std::system_error(errno, std::generic_category());
+        raw_ = raw_mode_of(found_);
+        // Keys typed ahead stay queued: the settings change now, without a flush.
+        if (int error = set_settings(input_fd_, TCSANOW, raw_); error != 0) {
+            throw std::system_error(error, std::generic_category());
+        }
+        settings_changed_ = true;
+        register_terminal_for_crash(input_fd_, found_, output_fd_, hand_back_sequence());
+    }
+    open_ = true;
+    encoder_.start(pending_);
+    // Whatever size changes happened before now are seen in this reading.
+    signals_.take_resize();
+    read_size();
+}
+
+void PosixDisplay::present(const ScreenImage& image) {
+    take_changes();
+    last_ = image;
+    paint();
+}
+
+void PosixDisplay::ring_bell() { pending_ += '\a'; }
+
+void PosixDisplay::refresh() {
+    if (take_changes() && last_) paint();
+}
+
+void PosixDisplay::close(const ScreenImage& image) {
+    take_changes();
+    last_ = image;
+    frame_ = std::move(pending_);
+    pending_.clear();
+    if (too_small_) {
+        if (!notice_shown_)
+            encoder_.encode_notice(size_notice(too_small_->rows, too_small_->columns), frame_);
+        // The shell's prompt goes below the notice.
+        frame_ += "\r\n";
+        frame_ += hand_back_sequence();
+    } else {
+        encoder_.finish(image, frame_);
+    }
+    send(frame_);
+    restore_settings();
+    open_ = false;
+}
+
+bool PosixDisplay::take_changes() {
+    bool resumed = signals_.take_resume();
+    bool resized = signals_.take_resize();
+    if (!open_ || (!resumed && !resized)) return false;
+    if (resumed) {
+        // Whoever had the terminal during the stop may have changed its
+        // settings and its screen.
+        if (settings_changed_) set_settings(input_fd_, TCSANOW, raw_);
+        encoder_.forget_terminal();
+        encoder_.start(pending_);
+    }
+    read_size();
+    encoder_.forget_screen();  // every resize repaints the whole screen
+    notice_shown_ = false;
+    return true;
+}
+
+void PosixDisplay::read_size() {
+    winsize size{};
+    bool known = ::ioctl(output_fd_, TIOCGWINSZ, &size) == 0 || ::ioctl(input_fd_, TIOCGWINSZ, &size) == 0;
+    // A size of 0 is a terminal that does not know its size: the model is shown.
+    if (known && size.ws_row > 0 && size.ws_col > 0 &&
+        (size.ws_row < kScreenRows || size.ws_col < kScreenColumns)) {
+        too_small_ = Size{size.ws_row, size.ws_col};
+    } else {
+        too_small_.reset();
+    }
+}
+
+void PosixDisplay::paint() {
+    frame_ = std::move(pending_);
+    pending_.clear();
+    if (too_small_) {
+        if (!notice_shown_) {
+            encoder_.encode_notice(size_notice(too_small_->rows, too_small_->columns), frame_);
+            notice_shown_ = true;
+        }
+    } else {
+        encoder_.encode(*last_, frame_);
+    }
+    send(frame_);
+}
+
+void PosixDisplay::send(std::string& bytes) {
+    std::size_t sent = 0;
+    while (!output_lost_ && sent < bytes.size()) {
+        ssize_t count = ::write(output_fd_, bytes.data() + sent, bytes.size() - sent);
+        if (count >= 0) {
+            sent += static_cast<std::size_t>(count);
+        } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            // Output shared with a non-blocking reader of the terminal: wait until it drains.
+            pollfd out{output_fd_, POLLOUT, 0};
+            ::poll(&out, 1, -1);
+        } else if (errno != EINTR) {
+            // The terminal has gone away: the run ends as it would on a hang-up.
+            output_lost_ = true;
+            signals_.request_termination(errno == EPIPE ? SIGPIPE : SIGHUP);
+        }
+    }
+    bytes.clear();
+}
+
+void PosixDisplay::restore_settings() {
+    if (!settings_changed_) return;
+    // After the last frame has gone out, exactly as found.
+    set_settings(input_fd_, TCSADRAIN, found_);
+    settings_changed_ = false;
+    forget_terminal_for_crash();
+}
+
+}  // namespace quarre::posix

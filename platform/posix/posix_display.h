@@ -1,0 +1,72 @@
+// The display: the model's 25x80 cells painted on the terminal of standard
+// output, in raw mode for the run and handed back exactly as found.
+#pragma once
+
+#include <termios.h>
+
+#include <optional>
+#include <string>
+
+#include "platform/platform.h"
+#include "platform/posix/frame_encoder.h"
+#include "platform/posix/signals.h"
+#include "platform/posix/terminal_style.h"
+
+namespace quarre::posix {
+
+// The settings of the run: no echo, no line editing, no CR-to-NL, no output
+// processing; signals stay on for the quit character (the break key, Ctrl+\)
+// alone, and do not flush what is queued.
+termios raw_mode_of(const termios& found);
+
+// The notice shown in place of the model on a terminal that is too small,
+// cut to its width.
+std::string size_notice(int rows, int columns);
+
+class PosixDisplay final : public Display {
+public:
+    PosixDisplay(PosixSignals& signals, TerminalStyle style, int input_fd = 0, int output_fd = 1);
+    // Hands the terminal back if close() was never reached.
+    ~PosixDisplay() override;
+    PosixDisplay(const PosixDisplay&) = delete;
+    PosixDisplay& operator=(const PosixDisplay&) = delete;
+
+    void open() override;
+    void present(const ScreenImage& image) override;
+    void ring_bell() override;
+    void close(const ScreenImage& image) override;
+
+    // Repaints at once after a resize or after the process was continued
+    // from a stop; nothing otherwise. Run by every wait when it wakes.
+    void refresh();
+
+private:
+    struct Size {
+        int rows;
+        int columns;
+    };
+    bool take_changes();
+    void read_size();
+    void paint();
+    void send(std::string& bytes);
+    void restore_settings();
+
+    PosixSignals& signals_;
+    int input_fd_;
+    int output_fd_;
+    FrameEncoder encoder_;
+
+    bool open_ = false;
+    bool settings_changed_ = false;  // the terminal of input_fd_ is in raw mode
+    termios found_{};
+    termios raw_{};
+    bool output_lost_ = false;
+
+    std::optional<Size> too_small_;  // the size of a terminal too small for the model
+    bool notice_shown_ = false;
+    std::optional<ScreenImage> last_;
+    std::string pending_;  // bytes for the next frame: the take-over, bells
+    std::string frame_;
+};
+
+}  // namespace quarre::posix

@@ -1,0 +1,38 @@
+// The keyboard: the bytes of standard input (a terminal in raw mode, or a
+// pipe or file giving the same stream), decoded into keys.
+#pragma once
+
+#include <functional>
+
+#include "platform/platform.h"
+#include "platform/posix/key_decoder.h"
+#include "platform/posix/signals.h"
+
+namespace quarre::posix {
+
+class PosixKeyboard final : public Keyboard {
+public:
+    // `on_wake` runs whenever a wait wakes, before anything else is looked
+    // at: the display repaints there after a resize.
+    PosixKeyboard(PosixSignals& signals, std::function<void()> on_wake, int input_fd = 0);
+
+    Wake wait_key(std::optional<TimePoint> deadline, Key& key) override;
+    void discard_keys() override;
+
+    // The errno of a failed read that ended the input, 0 when none.
+    int read_error() const { return read_error_; }
+
+private:
+    void read_input();
+    void end_input(int error);
+
+    PosixSignals& signals_;
+    std::function<void()> on_wake_;
+    int input_fd_;
+    bool terminal_;
+    bool ended_ = false;
+    int read_error_ = 0;
+    KeyDecoder decoder_;
+};
+
+}  // namespace quarre::posix

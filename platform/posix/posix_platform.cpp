@@ -1,0 +1,16 @@
+#include "platform/posix/posix_platform.h"
+
+#include <unistd.h>
+
+#include "platform/posix/terminal_style.h"
+
+namespace quarre::posix {
+
+PosixPlatform::PosixPlatform(FileSystem& files)
+    : display_(signals_, detect_terminal_style(), STDIN_FILENO, STDOUT_FILENO),
+      keyboard_(
+          signals_, [this] { display_.refresh(); }, STDIN_FILENO),
+      timer_(signals_, [this] { display_.refresh(); }),
+      platform_{display_, keyboard_, timer_, signals_, files} {}
+
+}  // namespace quarre::posix

@@ -1,0 +1,260 @@
+#include "platform/posix/signals.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <system_error>
+
+#include "platform/posix/crash_cleanup.h"
+
+namespace quarre::posix {
+namespace {
+
+// Set by the handlers, read by the run.
+volatile std::sig_atomic_t break_flag = 0;
+volatile std::sig_atomic_t terminate_flag = 0;  // the signal's number
+volatile std::sig_atomic_t resize_flag = 0;
+volatile std::sig_atomic_t resume_flag = 0;
+volatile std::sig_atomic_t wake_write_fd = -1;
+
+// What the crash handler restores; filled while `armed` is 0.
+struct CrashTerminal {
+    volatile std::sig_atomic_t armed = 0;
+    int settings_fd = -1;
+    int output_fd = -1;
+    termios saved{};
+    std::array<char, 64> reset{};
+    std::size_t reset_size = 0;
+};
+CrashTerminal crash_terminal;
+
+void wake() {
+    int fd = wake_write_fd;
+    if (fd < 0) return;
+    char byte = 0;
+    // A full pipe already holds a wake-up.
+    [[maybe_unused]] ssize_t written = ::write(fd, &byte, 1);
+}
+
+extern "C" void on_break(int) {
+    int saved_errno = errno;
+    break_flag = 1;
+    wake();
+    errno = saved_errno;
+}
+
+extern "C" void on_terminate(int signal) {
+    int saved_errno = errno;
+    if (terminate_flag == 0) terminate_flag = signal;
+    wake();
+    errno = saved_errno;
+}
+
+extern "C" void on_resize(int) {
+    int saved_errno = errno;
+    resize_flag = 1;
+    wake();
+    errno = saved_errno;
+}
+
+extern "C" void on_resume(int) {
+    int saved_errno = errno;
+    resume_flag = 1;
+    wake();
+    errno = saved_errno;
+}
+
+// Async-signal-safe calls only. SA_RESETHAND has put the default action back,
+// so the signal raised again ends the process as it would have.
+extern "C" void on_crash(int signal) {
+    if (crash_terminal.armed != 0) {
+        ::tcsetattr(crash_terminal.settings_fd, TCSANOW, &crash_terminal.saved);
+        [[maybe_unused]] ssize_t written =
+            ::write(crash_terminal.output_fd, crash_terminal.reset.data(), crash_terminal.reset_size);
+    }
+    remove_registered_temporary_file();
+    ::raise(signal);
+}
+
+enum class Role { Break, Terminate, KeepIgnoredTerminate, Resize, Resume, Crash, Ignore };
+
+struct Handling {
+    int signal;
+    Role role;
+};
+
+constexpr std::array<Handling, 13> kHandlings = {{
+    {SIGQUIT, Role::Break},
+    {SIGTERM, Role::Terminate},
+    {SIGINT, Role::KeepIgnoredTerminate},
+    {SIGHUP, Role::KeepIgnoredTerminate},
+    {SIGWINCH, Role::Resize},
+    {SIGCONT, Role::Resume},
+    {SIGSEGV, Role::Crash},
+    {SIGABRT, Role::Crash},
+    {SIGBUS, Role::Crash},
+    {SIGFPE, Role::Crash},
+    {SIGILL, Role::Crash},
+    {SIGSYS, Role::Crash},
+    // A terminal that has gone away is noticed by the failed write instead.
+    {SIGPIPE, Role::Ignore},
+}};
+
+void (*handler_for(Role role))(int) {
+    switch (role) {
+        case Role::Break:
+            return on_break;
+        case Role::Terminate:
+        case Role::KeepIgnoredTerminate:
+            return on_terminate;
+        case Role::Resize:
+            return on_resize;
+        case Role::Resume:
+            return on_resume;
+        case Role::Crash:
+            return on_crash;
+        case Role::Ignore:
+            return SIG_IGN;
+    }
+    return SIG_DFL;
+}
+
+[[noreturn]] void fail(int error) { throw std::system_error(error, std::generic_category()); }
+
+void make_nonblocking(int fd) {
+    int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) < 0) fail(errno);
+    int fd_flags = ::fcntl(fd, F_GETFD);
+    if (fd_flags < 0 || ::fcntl(fd, F_SETFD, fd_flags | FD_CLOEXEC) < 0) fail(errno);
+}
+
+}  // namespace
+
+PosixSignals::PosixSignals() {
+    // The handlers reach one instance's pipe: two at once would steal each other's wake-ups.
+    if (wake_write_fd != -1) fail(EBUSY);
+    try {
+        install();
+    } catch (...) {
+        uninstall();
+        throw;
+    }
+}
+
+void PosixSignals::install() {
+    break_flag = 0;
+    terminate_flag = 0;
+    resize_flag = 0;
+    resume_flag = 0;
+
+    int fds[2];
+    if (::pipe(fds) != 0) fail(errno);
+    wake_read_ = fds[0];
+    wake_write_ = fds[1];
+    make_nonblocking(wake_read_);
+    make_nonblocking(wake_write_);
+    wake_write_fd = wake_write_;
+
+    // The crash handler runs on a stack of its own, so that a stack overflow
+    // still restores the terminal.
+    crash_stack_.resize(std::max<std::size_t>(SIGSTKSZ, 64 * 1024));
+    stack_t stack{};
+    stack.ss_sp = crash_stack_.data();
+    stack.ss_size = crash_stack_.size();
+    stack_installed_ = ::sigaltstack(&stack, &previous_stack_) == 0;
+
+    sigset_t handled;
+    sigemptyset(&handled);
+    for (const Handling& handling : kHandlings) {
+        struct sigaction old {};
+        if (::sigaction(handling.signal, nullptr, &old) != 0) fail(errno);
+        if (handling.role == Role::KeepIgnoredTerminate && old.sa_handler == SIG_IGN) continue;
+        struct sigaction action {};
+        action.sa_handler = handler_for(handling.role);
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = handling.role == Role::Crash ? SA_RESETHAND | SA_ONSTACK : SA_RESTART;
+        if (::sigaction(handling.signal, &action, nullptr) != 0) fail(errno);
+        saved_.push_back(Saved{handling.signal, old});
+        if (handling.role != Role::Ignore) sigaddset(&handled, handling.signal);
+    }
+    // A signal blocked by the parent would never reach its handler.
+    ::sigprocmask(SIG_UNBLOCK, &handled, nullptr);
+}
+
+PosixSignals::~PosixSignals() { uninstall(); }
+
+void PosixSignals::uninstall() {
+    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) ::sigaction(it->signal, &it->action, nullptr);
+    if (stack_installed_) ::sigaltstack(&previous_stack_, nullptr);
+    saved_.clear();
+    stack_installed_ = false;
+    wake_write_fd = -1;
+    if (wake_read_ >= 0) ::close(wake_read_);
+    if (wake_write_ >= 0) ::close(wake_write_);
+    wake_read_ = wake_write_ = -1;
+}
+
+bool PosixSignals::take_break_request() {
+    if (break_flag == 0) return false;
+    break_flag = 0;
+    return true;
+}
+
+int PosixSignals::terminate_signal() { return terminate_flag; }
+
+bool PosixSignals::break_requested() const { return break_flag != 0; }
+
+bool PosixSignals::take_resize() {
+    if (resize_flag == 0) return false;
+    resize_flag = 0;
+    return true;
+}
+
+bool PosixSignals::take_resume() {
+    if (resume_flag == 0) return false;
+    resume_flag = 0;
+    return true;
+}
+
+void PosixSignals::request_termination(int signal) {
+    if (terminate_flag == 0) terminate_flag = signal;
+    wake();
+}
+
+void PosixSignals::drain_wakes() {
+    std::array<char, 64> bytes;
+    while (::read(wake_read_, bytes.data(), bytes.size()) > 0) {
+    }
+}
+
+void register_terminal_for_crash(int settings_fd, const termios& saved, int output_fd,
+                                 std::string_view reset) {
+    crash_terminal.armed = 0;
+    crash_terminal.settings_fd = settings_fd;
+    crash_terminal.output_fd = output_fd;
+    crash_terminal.saved = saved;
+    crash_terminal.reset_size = std::min(reset.size(), crash_terminal.reset.size());
+    std::copy_n(reset.begin(), crash_terminal.reset_size, crash_terminal.reset.begin());
+    std::atomic_signal_fence(std::memory_order_seq_cst);  // filled before the handler may look
+    crash_terminal.armed = 1;
+}
+
+void forget_terminal_for_crash() { crash_terminal.armed = 0; }
+
+void die_of_signal(int signal) {
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(signal, &action, nullptr);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, signal);
+    ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    ::raise(signal);
+}
+
+}  // namespace quarre::posix

@@ -1,0 +1,69 @@
+// The signals the program takes: the break key (SIGQUIT, from the terminal's
+// quit character), the terminating signals, the window's size, the return
+// from a stop, and the crash signals. The handlers only set flags and wake
+// the waits through a self-pipe; these flags are the program's only global
+// mutable state.
+#pragma once
+
+#include <termios.h>
+
+#include <csignal>
+#include <string_view>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace quarre::posix {
+
+class PosixSignals final : public Signals {
+public:
+    // Installs the handlers; SIGINT and SIGHUP stay ignored when the process
+    // was started with them ignored (nohup, a background job).
+    PosixSignals();
+    // Puts the handlers found at the start back.
+    ~PosixSignals() override;
+    PosixSignals(const PosixSignals&) = delete;
+    PosixSignals& operator=(const PosixSignals&) = delete;
+
+    bool take_break_request() override;
+    int terminate_signal() override;
+
+    bool break_requested() const;
+    // Whether the window changed size since the last look; clears it.
+    bool take_resize();
+    // Whether the process was continued after a stop since the last look; clears it.
+    bool take_resume();
+    // Ends the run as `signal` would: for a terminal that has gone away.
+    void request_termination(int signal);
+
+    // Readable whenever a signal has arrived since the last drain_wakes().
+    int wake_fd() const { return wake_read_; }
+    void drain_wakes();
+
+private:
+    void install();
+    void uninstall();
+
+    struct Saved {
+        int signal;
+        struct sigaction action;
+    };
+    std::vector<Saved> saved_;
+    std::vector<char> crash_stack_;
+    stack_t previous_stack_{};
+    bool stack_installed_ = false;
+    int wake_read_ = -1;
+    int wake_write_ = -1;
+};
+
+// What a crash must put back on the terminal: the settings of `settings_fd`
+// as they were, and `reset` written to `output_fd`. The reset is copied.
+void register_terminal_for_crash(int settings_fd, const termios& saved, int output_fd,
+                                 std::string_view reset);
+void forget_terminal_for_crash();
+
+// Makes the process die of `signal` with its default action; returns only
+// when that action does not end the process.
+void die_of_signal(int signal);
+
+}  // namespace quarre::posix

@@ -1,0 +1,24 @@
+// The one way this program sleeps: in poll() on an input and the signals'
+// wake-up pipe, until one is readable or a deadline passes. Never spins.
+#pragma once
+
+#include <optional>
+
+#include "platform/platform.h"
+
+namespace quarre::posix {
+
+// The monotonic clock, in nanoseconds.
+TimePoint monotonic_now();
+
+enum class Woken : std::uint8_t {
+    Input,        // `input_fd` is readable, at its end or in error
+    InputClosed,  // `input_fd` is no open file
+    Other,        // a signal, the deadline, or nothing in particular
+};
+
+// Sleeps until `input_fd` (none when negative) or `wake_fd` is readable, or
+// until `deadline`. Throws std::system_error when poll() itself fails.
+Woken wait_for(int wake_fd, int input_fd, std::optional<TimePoint> deadline);
+
+}  // namespace quarre::posix

@@ -1,0 +1,324 @@
+// The display on a pseudo-terminal: the settings it takes and gives back,
+// what reaches the terminal, the notice on a small terminal, resizes, stops
+// and crashes.
+#include "platform/posix/posix_display.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/posix/frame_encoder.h"
+#include "platform/posix/signals.h"
+
+namespace quarre::posix {
+namespace {
+
+constexpr TerminalStyle kStyle{ColourMode::Ansi16, GlyphMode::Unicode};
+
+bool same_settings(const termios& a, const termios& b) {
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+           a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0 &&
+           cfgetispeed(&a) == cfgetispeed(&b) && cfgetospeed(&a) == cfgetospeed(&b);
+}
+
+class Pty {
+public:
+    explicit Pty(int rows = 25, int columns = 80) {
+        controller_ = ::posix_openpt(O_RDWR | O_NOCTTY);
+        if (controller_ < 0 || ::grantpt(controller_) != 0 || ::unlockpt(controller_) != 0) std::abort();
+        terminal_ = ::open(::ptsname(controller_), O_RDWR | O_NOCTTY);
+        if (terminal_ < 0) std::abort();
+        resize(rows, columns);
+    }
+    ~Pty() {
+        ::close(terminal_);
+        ::close(controller_);
+    }
+    int terminal() const { return terminal_; }
+    void resize(int rows, int columns) {
+        winsize size{};
+        size.ws_row = static_cast<unsigned short>(rows);
+        size.ws_col = static_cast<unsigned short>(columns);
+        ::ioctl(controller_, TIOCSWINSZ, &size);
+    }
+    termios settings() const {
+        termios t{};
+        ::tcgetattr(terminal_, &t);
+        return t;
+    }
+    // Everything the program has written so far.
+    std::string output() {
+        std::string out;
+        char buffer[4096];
+        pollfd ready{controller_, POLLIN, 0};
+        while (::poll(&ready, 1, 0) > 0 && (ready.revents & POLLIN) != 0) {
+            ssize_t count = ::read(controller_, buffer, sizeof buffer);
+            if (count <= 0) break;
+            out.append(buffer, static_cast<std::size_t>(count));
+        }
+        return out;
+    }
+    void type(std::string_view bytes) {
+        ASSERT_EQ(::write(controller_, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+    }
+    std::string read_typed() {
+        char buffer[64];
+        ssize_t count = ::read(terminal_, buffer, sizeof buffer);
+        return count > 0 ? std::string(buffer, static_cast<std::size_t>(count)) : std::string();
+    }
+
+private:
+    int controller_ = -1;
+    int terminal_ = -1;
+};
+
+ScreenImage sample_image() {
+    ScreenImage image;
+    image.cells.fill(Cell{' ', 0x07});
+    const char* text = "Configuration program underway!";
+    for (int i = 0; text[i] != '\0'; ++i)
+        image.at(10, 25 + i) = Cell{static_cast<std::uint8_t>(text[i]), 0x0F};
+    image.at(5, 7) = Cell{201, 0x06};
+    return image;
+}
+
+TEST(PosixDisplay, RawModeForTheRunAndTheSettingsBackExactly) {
+    Pty pty;
+    termios found = pty.settings();
+    PosixSignals signals;
+    PosixDisplay display(signals, kStyle, pty.terminal(), pty.terminal());
+    display.open();
+    termios raw = pty.settings();
+    EXPECT_EQ(raw.c_lflag & (ECHO | ICANON | IEXTEN), 0u);
+    EXPECT_NE(raw.c_lflag & ISIG, 0u);
+    EXPECT_NE(raw.c_lflag & NOFLSH, 0u);  // the break key flushes neither keys nor frames
+    EXPECT_EQ(raw.c_iflag & (ICRNL | IXON), 0u);
+    EXPECT_EQ(raw.c_oflag & OPOST, 0u);
+    EXPECT_EQ(raw.c_cc[VINTR], _POSIX_VDISABLE);
+    EXPECT_EQ(raw.c_cc[VSUSP], _POSIX_VDISABLE);
+    EXPECT_EQ(raw.c_cc[VQUIT], 28);
+    display.present(sample_image());
+    display.close(sample_image());
+    EXPECT_TRUE(same_settings(pty.settings(), found));
+}
+
+TEST(PosixDisplay, CtrlCAndCtrlZArriveAsBytes) {
+    Pty pty;
+    PosixSignals signals;
+    PosixDisplay display(signals, kStyle, pty.terminal(), pty.terminal());
+    display.open();
+    pty.type("\x03\x1a\r");
+    EXPECT_EQ(pty.read_typed(), "\x03\x1a\r");  // and Enter stays CR
+    display.close(sample_image());
+}
+
+TEST(PosixDisplay, EachFrameIsWhatTheEncoderMakes) {
+    Pty pty;
+    PosixSignals signals;
+    PosixDisplay display(signals, kStyle, pty.terminal(), pty.terminal());
+    FrameEncoder reference(kStyle);
+    std::string expected;
+
+    display.open();
+    EXPECT_EQ(pty.output(), "");  // the take-over goes out with the first frame
+    ScreenImage image = sample_image();
+    display.present(image);
+    reference.start(expected);
+    reference.encode(image, expected);
+    EXPECT_EQ(pty.output(), expected);
+
+    display.present(image);
+    EXPECT_EQ(pty.output(), "");  // nothing changed, nothing sent
+
+    image.at(12, 12).character = 'x';
+    display.ring_bell();
+    display.present(image);
+    expected = "\a";
+    reference.encode(image, expected);
+    EXPECT_EQ(pty.output(), expected);
+
+    image.cursor_row = 20;
+    display.close(image);
+    expected.clear();
+    reference.finish(image, expected);
+    EXPECT_EQ(pty.output(), expected);
+}
+
+TEST(PosixDisplay, ASmallTerminalShowsTheNoticeUntilAResizeMakesRoom) {
+    Pty pty(12, 40);
+    PosixSignals signals;
+    PosixDisplay display(signals, kStyle, pty.terminal(), pty.terminal());
+    display.open();
+    ScreenImage image = sample_image();
+    display.present(image);
+    std::string out = pty.output();
+    // "quarre-setup needs 80x25; this terminal is 40x12", cut to the 40 columns there are.
+    EXPECT_TRUE(out.ends_with("\x1b[Hquarre-setup needs 80x25; this terminal ")) << out;
+    EXPECT_EQ(out.find("underway"), std::string::npos);
+
+    image.at(1, 1).character = 'x';  // the dialogue goes on underneath
+    display.present(image);
+    EXPECT_EQ(pty.output(), "");
+
+    pty.resize(24, 100);
+    ::raise(SIGWINCH);
+    display.refresh();
+    EXPECT_NE(pty.output().find("quarre-setup needs 80x25; this terminal is 100x24"), std::string::npos);
+
+    pty.resize(30, 100);
+    ::raise(SIGWINCH);
+    display.refresh();  // as a wait does when the signal wakes it
+    out = pty.output();
+    EXPECT_NE(out.find("\x1b[2J"), std::string::npos);
+    EXPECT_NE(out.find("underway"), std::string::npos);
+    display.close(image);
+}
+
+TEST(PosixDisplay, EveryResizeRepaintsTheWholeScreen) {
+    Pty pty;
+    PosixSignals signals;
+    PosixDisplay display(signals, kStyle, pty.terminal(), pty.terminal());
+    display.open();
+    display.present(sample_image());
+    pty.output();
+    display.refresh();
+    EXPECT_EQ(pty.output(), "");  // no resize, no repaint
+    pty.resize(30, 90);
+    ::raise(SIGWINCH);
+    display.refresh();
+    std::string out = pty.output();
+    EXPECT_NE(out.find("\x1b[2J"), std::string::npos);
+    EXPECT_NE(out.find("Configuration program underway!"), std::string::npos);
+    display.close(sample_image());
+}
+
+TEST(PosixDisplay, ClosingOnASmallTerminalLeavesTheNoticeAndHandsBack) {
+    Pty pty(10, 60);
+    termios found = pty.settings();
+    PosixSignals signals;
+    PosixDisplay display(signals, kStyle, pty.terminal(), pty.terminal());
+    display.open();
+    display.present(sample_image());
+    pty.output();
+    display.close(sample_image());
+    EXPECT_EQ(pty.output(), std::string("\r\n") + std::string(kShowCursor) + std::string(kHandBack));
+    EXPECT_TRUE(same_settings(pty.settings(), found));
+}
+
+TEST(PosixDisplay, AfterAStopTheSettingsAndTheScreenAreTakenAgain) {
+    Pty pty;
+    termios found = pty.settings();
+    PosixSignals signals;
+    PosixDisplay display(signals, kStyle, pty.terminal(), pty.terminal());
+    display.open();
+    display.present(sample_image());
+    pty.output();
+    // Meanwhile a shell had the terminal back in its own settings.
+    ::tcsetattr(pty.terminal(), TCSANOW, &found);
+    ::raise(SIGCONT);
+    display.refresh();
+    EXPECT_EQ(pty.settings().c_lflag & ICANON, 0u);
+    std::string out = pty.output();
+    EXPECT_EQ(out.rfind("\x1b[r\x1b[?7l\x1b[?25l", 0), 0u) << out;
+    EXPECT_NE(out.find("underway"), std::string::npos);
+    display.close(sample_image());
+    EXPECT_TRUE(same_settings(pty.settings(), found));
+}
+
+TEST(PosixDisplay, HandsTheTerminalBackWhenNeverClosed) {
+    Pty pty;
+    termios found = pty.settings();
+    {
+        PosixSignals signals;
+        PosixDisplay display(signals, kStyle, pty.terminal(), pty.terminal());
+        display.open();
+        display.present(sample_image());
+        pty.output();
+    }
+    EXPECT_EQ(pty.output(), std::string(kShowCursor) + std::string(kHandBack));
+    EXPECT_TRUE(same_settings(pty.settings(), found));
+}
+
+TEST(PosixDisplay, WorksOnOutputThatIsNoTerminal) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    PosixSignals signals;
+    {
+        PosixDisplay display(signals, kStyle, fds[0], fds[1]);
+        display.open();
+        display.present(sample_image());
+        display.close(sample_image());
+    }
+    char buffer[8192];
+    ssize_t count = ::read(fds[0], buffer, sizeof buffer);
+    std::string out(buffer, static_cast<std::size_t>(std::max<ssize_t>(count, 0)));
+    EXPECT_NE(out.find("underway"), std::string::npos);
+    EXPECT_NE(out.find(kHandBack), std::string::npos);
+    ::close(fds[0]);
+    ::close(fds[1]);
+}
+
+TEST(PosixDisplay, AnOutputThatIsGoneEndsTheRunAsAHangUp) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    ::close(fds[0]);
+    PosixSignals signals;  // SIGPIPE is ignored while the handlers are in
+    PosixDisplay display(signals, kStyle, -1, fds[1]);
+    display.open();
+    display.present(sample_image());
+    EXPECT_EQ(signals.terminate_signal(), SIGPIPE);
+    display.close(sample_image());
+    ::close(fds[1]);
+}
+
+TEST(PosixDisplayDeathTest, ACrashPutsTheTerminalBack) {
+    GTEST_FLAG_SET(death_test_style, "fast");
+    Pty pty;
+    termios found = pty.settings();
+    EXPECT_EXIT(
+        {
+            PosixSignals signals;
+            PosixDisplay display(signals, kStyle, pty.terminal(), pty.terminal());
+            display.open();
+            display.present(sample_image());
+            std::abort();
+        },
+        testing::KilledBySignal(SIGABRT), "");
+    EXPECT_TRUE(same_settings(pty.settings(), found));
+    std::string out = pty.output();
+    std::string reset = std::string(kShowCursor) + std::string(kHandBack);
+    ASSERT_GE(out.size(), reset.size());
+    EXPECT_EQ(out.substr(out.size() - reset.size()), reset);
+}
+
+TEST(RawMode, KeepsWhatItDoesNotNeedToChange) {
+    termios found{};
+    found.c_cflag = CS7 | CREAD | HUPCL;
+    found.c_lflag = ECHO | ICANON | ISIG | IEXTEN | ECHOE;
+    found.c_iflag = ICRNL | IXON | IUTF8;
+    found.c_oflag = OPOST | ONLCR;
+    found.c_cc[VERASE] = 127;
+    termios raw = raw_mode_of(found);
+    EXPECT_EQ(raw.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+    EXPECT_NE(raw.c_cflag & HUPCL, 0u);
+    EXPECT_NE(raw.c_iflag & IUTF8, 0u);
+    EXPECT_EQ(raw.c_cc[VERASE], 127);
+    EXPECT_EQ(raw.c_cc[VMIN], 1);
+    EXPECT_EQ(raw.c_cc[VTIME], 0);
+}
+
+TEST(SizeNotice, SaysWhatItNeedsAndHas) {
+    EXPECT_EQ(size_notice(12, 60), "quarre-setup needs 80x25; this terminal is 60x12");
+    EXPECT_EQ(size_notice(24, 10), "quarre-set");
+}
+
+}  // namespace
+}  // namespace quarre::posix

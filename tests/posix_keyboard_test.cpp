@@ -1,0 +1,283 @@
+// The keyboard, the clock and the signals of the real machine, on a pipe in
+// place of the terminal. Signals are raised in the test process itself.
+#include "platform/posix/posix_keyboard.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "platform/posix/crash_cleanup.h"
+#include "platform/posix/posix_timer.h"
+#include "platform/posix/signals.h"
+#include "platform/posix/waiting.h"
+
+namespace quarre::posix {
+namespace {
+
+using std::chrono::milliseconds;
+
+constexpr Key ch(int code) { return Key{Key::Kind::Character, static_cast<std::uint8_t>(code)}; }
+
+class Pipe {
+public:
+    Pipe() {
+        int fds[2];
+        if (::pipe(fds) != 0) std::abort();
+        read_ = fds[0];
+        write_ = fds[1];
+    }
+    ~Pipe() {
+        ::close(read_);
+        close_writer();
+    }
+    int reader() const { return read_; }
+    void write(std::string_view bytes) {
+        ASSERT_EQ(::write(write_, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+    }
+    void close_writer() {
+        if (write_ >= 0) ::close(write_);
+        write_ = -1;
+    }
+
+private:
+    int read_ = -1;
+    int write_ = -1;
+};
+
+// Does `action` after `delay`, from another thread, while the test's own
+// thread sleeps.
+class Later {
+public:
+    template <typename Action>
+    Later(milliseconds delay, Action action)
+        : thread_([delay, action] {
+              std::this_thread::sleep_for(delay);
+              action();
+          }) {}
+    ~Later() { thread_.join(); }
+
+private:
+    std::thread thread_;
+};
+
+// Sends `signal` to this process after `delay`.
+struct LateSignal : Later {
+    LateSignal(int signal, milliseconds delay) : Later(delay, [signal] { ::kill(::getpid(), signal); }) {}
+};
+
+struct KeyboardOnAPipe : testing::Test {
+    PosixSignals signals;
+    Pipe input;
+    int resizes_seen = 0;  // by the wake hook, as the display sees them
+    PosixKeyboard keyboard{signals, [this] { resizes_seen += signals.take_resize() ? 1 : 0; },
+                           input.reader()};
+
+    Key next_key() {
+        Key key;
+        EXPECT_EQ(keyboard.wait_key(std::nullopt, key), Wake::Key);
+        return key;
+    }
+};
+
+TEST_F(KeyboardOnAPipe, HandsOutTheKeysInOrderThenTheEndOfInput) {
+    input.write("n\r\ncom2\n\x1b[D\x7f");
+    input.close_writer();
+    for (Key expected :
+         {ch('n'), ch(13), ch('c'), ch('o'), ch('m'), ch('2'), ch(13), Key{Key::Kind::Left, 0}, ch(8)}) {
+        EXPECT_EQ(next_key(), expected);
+    }
+    Key key;
+    EXPECT_EQ(keyboard.wait_key(std::nullopt, key), Wake::EndOfInput);
+    EXPECT_EQ(keyboard.wait_key(std::nullopt, key), Wake::EndOfInput);
+    EXPECT_EQ(keyboard.read_error(), 0);
+}
+
+TEST_F(KeyboardOnAPipe, ALoneEscCountsAfterItsWait) {
+    input.write("\x1b");
+    TimePoint start = monotonic_now();
+    EXPECT_EQ(next_key(), ch(27));
+    EXPECT_GE(monotonic_now() - start, kEscapeWait);
+}
+
+TEST_F(KeyboardOnAPipe, AnEscAtTheEndOfInputCountsAtOnce) {
+    input.write("\x1b");
+    input.close_writer();
+    EXPECT_EQ(next_key(), ch(27));
+}
+
+TEST_F(KeyboardOnAPipe, TheDeadlineEndsTheWait) {
+    Key key;
+    EXPECT_EQ(keyboard.wait_key(monotonic_now(), key), Wake::Deadline);
+    TimePoint deadline = monotonic_now() + milliseconds(20);
+    EXPECT_EQ(keyboard.wait_key(deadline, key), Wake::Deadline);
+    EXPECT_GE(monotonic_now(), deadline);
+}
+
+TEST_F(KeyboardOnAPipe, TheBreakKeyWakesTheWaitAndStaysRequested) {
+    input.write("x");
+    ::raise(SIGQUIT);
+    Key key;
+    EXPECT_EQ(keyboard.wait_key(std::nullopt, key), Wake::Break);
+    EXPECT_EQ(keyboard.wait_key(std::nullopt, key), Wake::Break);  // until taken
+    EXPECT_TRUE(signals.take_break_request());
+    EXPECT_FALSE(signals.take_break_request());
+    EXPECT_EQ(next_key(), ch('x'));  // the key stayed queued
+}
+
+TEST_F(KeyboardOnAPipe, ATerminatingSignalWakesAWaitAtOnce) {
+    TimePoint start = monotonic_now();
+    {
+        LateSignal later(SIGTERM, milliseconds(30));
+        Key key;
+        EXPECT_EQ(keyboard.wait_key(std::nullopt, key), Wake::Terminate);
+    }
+    EXPECT_EQ(signals.terminate_signal(), SIGTERM);
+    EXPECT_LT(monotonic_now() - start,
+              std::chrono::seconds(10));  // a generous bound: it was woken, not timed out
+}
+
+TEST_F(KeyboardOnAPipe, TheFirstTerminatingSignalIsTheOneKept) {
+    ::raise(SIGHUP);
+    ::raise(SIGTERM);
+    EXPECT_EQ(signals.terminate_signal(), SIGHUP);
+}
+
+TEST_F(KeyboardOnAPipe, AResizeDuringAWaitRunsTheWakeHook) {
+    {
+        Later later(milliseconds(10), [this] {
+            ::kill(::getpid(), SIGWINCH);
+            std::this_thread::sleep_for(milliseconds(50));
+            input.write("x");
+        });
+        EXPECT_EQ(next_key(), ch('x'));
+    }
+    EXPECT_EQ(resizes_seen, 1);
+}
+
+TEST_F(KeyboardOnAPipe, DiscardDropsWhatTheDecoderHolds) {
+    input.write("abc\x1b[");
+    EXPECT_EQ(next_key(), ch('a'));  // the whole write is read at once
+    keyboard.discard_keys();
+    input.write("D");
+    EXPECT_EQ(next_key(), ch('D'));
+}
+
+TEST(PosixKeyboard, AClosedInputEndsTheInput) {
+    PosixSignals signals;
+    int fd = ::open("/dev/null", O_RDONLY);
+    ASSERT_GE(fd, 0);
+    ::close(fd);  // its number now names no open file
+    PosixKeyboard keyboard(signals, nullptr, fd);
+    Key key;
+    EXPECT_EQ(keyboard.wait_key(std::nullopt, key), Wake::EndOfInput);
+}
+
+TEST(PosixTimer, SleepsUntilTheDeadline) {
+    PosixSignals signals;
+    PosixTimer timer(signals, nullptr);
+    EXPECT_EQ(timer.sleep_until(timer.now() - milliseconds(1)), Wake::Deadline);
+    TimePoint deadline = timer.now() + milliseconds(30);
+    EXPECT_EQ(timer.sleep_until(deadline), Wake::Deadline);
+    EXPECT_GE(timer.now(), deadline);
+}
+
+TEST(PosixTimer, ATerminatingSignalEndsTheSleep) {
+    PosixSignals signals;
+    PosixTimer timer(signals, nullptr);
+    TimePoint start = timer.now();
+    {
+        LateSignal later(SIGINT, milliseconds(30));
+        EXPECT_EQ(timer.sleep_until(start + std::chrono::seconds(30)), Wake::Terminate);
+    }
+    EXPECT_EQ(signals.terminate_signal(), SIGINT);
+    EXPECT_LT(timer.now() - start, std::chrono::seconds(10));
+}
+
+TEST(PosixTimer, TheBreakKeyDoesNotCutASleepShort) {
+    PosixSignals signals;
+    PosixTimer timer(signals, nullptr);
+    TimePoint deadline = timer.now() + milliseconds(60);
+    {
+        LateSignal later(SIGQUIT, milliseconds(10));
+        EXPECT_EQ(timer.sleep_until(deadline), Wake::Deadline);
+    }
+    EXPECT_GE(timer.now(), deadline);
+    EXPECT_TRUE(signals.take_break_request());
+}
+
+TEST(PosixSignals, IgnoredInterruptsStayIgnoredAndHandlersAreRestored) {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction before_int {};
+    struct sigaction before_term {};
+    ::sigaction(SIGINT, &ignore, &before_int);
+    ::sigaction(SIGTERM, nullptr, &before_term);
+    {
+        PosixSignals signals;
+        ::raise(SIGINT);
+        EXPECT_EQ(signals.terminate_signal(), 0);
+        struct sigaction term {};
+        ::sigaction(SIGTERM, nullptr, &term);
+        EXPECT_NE(term.sa_handler, before_term.sa_handler);
+    }
+    struct sigaction after {};
+    ::sigaction(SIGINT, &before_int, &after);
+    EXPECT_EQ(after.sa_handler, SIG_IGN);
+    ::sigaction(SIGTERM, nullptr, &after);
+    EXPECT_EQ(after.sa_handler, before_term.sa_handler);
+}
+
+TEST(PosixSignals, OneSetOfHandlersAtATime) {
+    PosixSignals signals;
+    EXPECT_THROW(PosixSignals second, std::system_error);
+}
+
+TEST(PosixSignalsDeathTest, ACrashRemovesTheTemporaryFileAndDiesOfTheSameSignal) {
+    GTEST_FLAG_SET(death_test_style, "fast");  // the child must see this test's file name
+    char path[] = "/tmp/quarre-crash-XXXXXX";
+    int fd = ::mkstemp(path);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    for (int signal : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE}) {
+        EXPECT_EXIT(
+            {
+                PosixSignals signals;
+                register_temporary_file(path);
+                ::raise(signal);
+            },
+            testing::KilledBySignal(signal), "")
+            << signal;
+        struct stat info {};
+        EXPECT_NE(::stat(path, &info), 0) << "the temporary file survived signal " << signal;
+        fd = ::open(path, O_CREAT | O_WRONLY, 0600);  // again for the next signal
+        ::close(fd);
+    }
+    ::unlink(path);
+}
+
+TEST(PosixSignalsDeathTest, DiesOfTheTerminatingSignal) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        EXPECT_EXIT(
+            {
+                { PosixSignals signals; }
+                sigset_t blocked;
+                sigemptyset(&blocked);
+                sigaddset(&blocked, signal);
+                ::sigprocmask(SIG_BLOCK, &blocked, nullptr);
+                die_of_signal(signal);
+                std::exit(0);
+            },
+            testing::KilledBySignal(signal), "");
+    }
+}
+
+}  // namespace
+}  // namespace quarre::posix
