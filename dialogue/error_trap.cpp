@@ -66,7 +66,9 @@ void Run::handle_error(const RunError& error, std::source_location where) {
         console.new_line();
         console.write_text(report_line(number, position));
         trap.handling = false;
-        end_run(1);
+        // Exit code 1 tells the caller the file was not written; once it has
+        // been replaced in full, a failure on the screen does not undo that.
+        end_run(state_.file_written ? 0 : 1);
     };
     if (trap.handling || !trap.armed) report(error.number, where.line());
 
