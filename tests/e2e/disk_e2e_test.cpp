@@ -1,0 +1,217 @@
+// quarre-setup writing QUARRE.CFG on real file systems: a read-only file, a
+// directory of that name, a read-only and a full medium (tmpfs mounts in a
+// private mount namespace). Each must show its error screen, quit with exit
+// code 1 and leave the old file, and nothing else, behind.
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "terminal_session.h"
+
+namespace quarre::e2e {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+constexpr std::string_view kColourPrompt = "Do you want colour? [Y]es (N)o ? ";
+constexpr std::string_view kQuitting = "ERROR WRITING TO DISK. QUITTING.";
+constexpr std::string_view kWritten = "Configuration file written.";
+constexpr std::string_view kOldFile = "OLD\r\nCONFIGURATION\r\nLONGER THAN THE NEW ONE\r\n";
+constexpr std::string_view kDefaultFile = "Y\r\nCOM1\r\n1200\r\nN\r\n8\r\n1\r\n**\r\nT\r\nTHE OTHER GUY\r\n";
+constexpr const char* kUnshare = "/usr/bin/unshare";
+// Nine error screens of one second each, on a slow machine.
+constexpr auto kNineErrorScreens = 60s;
+
+std::string file_contents(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+void put(const fs::path& path, std::string_view bytes) {
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file << bytes;
+}
+
+std::vector<std::string> entries(const fs::path& directory) {
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(directory)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string error_line(int number, std::string_view device) {
+    const std::string digits = std::to_string(number);
+    return "ERROR " + std::string(digits.size() < 2 ? " " : "") + digits + " OCCURRED (WITH " +
+           std::string(device) + ")";
+}
+
+// Why this machine will not let a test mount a file system of its own, empty
+// when it will.
+std::string mounts_refused() {
+    if (!fs::exists(kUnshare)) return std::string(kUnshare) + " is not installed";
+    const TempDirectory probe;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::unshare(CLONE_NEWNS) != 0) ::_exit(1);
+        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) ::_exit(2);
+        if (::mount("quarre-probe", probe.path().c_str(), "tmpfs", 0, "size=4k") != 0) ::_exit(3);
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return {};
+    const char* steps[] = {"", "unshare(CLONE_NEWNS)", "making / private", "mounting a tmpfs"};
+    const int step = WIFEXITED(status) ? WEXITSTATUS(status) : 0;
+    return std::string("mounts are not permitted here: ") +
+           (step >= 1 && step <= 3 ? steps[step] : "child died") + " failed";
+}
+
+// The program run with its current directory on a fresh tmpfs at `disk` in
+// a private mount namespace. `prepare` runs there first, in sh; afterwards the
+// directory's listing and QUARRE.CFG are copied to `after`, outside the
+// mount, so that the test can look at what the program left on that medium.
+SessionOptions on_tmpfs(const fs::path& root, std::string_view size, std::string_view prepare) {
+    fs::create_directories(root / "disk");
+    fs::create_directories(root / "after");
+    const std::string script =
+        "set -e\n"
+        "mount -t tmpfs -o size=" +
+        std::string(size) +
+        " quarre-disk disk\n"
+        "cd disk\n" +
+        std::string(prepare) +
+        "\n"
+        "set +e\n"
+        "\"$0\"\n"
+        "status=$?\n"
+        "ls -A > ../after/listing\n"
+        "if [ -e QUARRE.CFG ]; then cp QUARRE.CFG ../after/QUARRE.CFG; fi\n"
+        "exit $status\n";
+    SessionOptions options;
+    options.program = kUnshare;
+    options.arguments = {"--mount", "--propagation", "private", "/bin/sh", "-c", script, QUARRE_BINARY};
+    options.working_directory = root;
+    return options;
+}
+
+SessionOptions in_directory(const fs::path& directory) {
+    SessionOptions options;
+    options.program = QUARRE_BINARY;
+    options.working_directory = directory;
+    return options;
+}
+
+// Nine empty answers, then the run to its end.
+std::optional<ExitStatus> answer_and_wait(TerminalSession& session, std::chrono::milliseconds timeout = 20s) {
+    if (!session.wait_for_text_at(17, 6, kColourPrompt)) return std::nullopt;
+    session.send(std::string(9, '\r'));
+    return session.wait_exit(timeout);
+}
+
+// The error screen of `number` with the quitting message below it.
+void expect_quit_after(const TerminalSession& session, int number, std::string_view device, int quit_row) {
+    const TerminalScreen& screen = session.screen();
+    const std::string line = error_line(number, device);
+    const std::size_t fits = std::min<std::size_t>(line.size(), 80 - 27);
+    EXPECT_EQ(screen.text_at(6, 28, static_cast<int>(fits)), line.substr(0, fits)) << session.describe();
+    EXPECT_EQ(screen.text_at(8, 34, 10), "PLEASE FIX");
+    EXPECT_EQ(screen.text_at(quit_row, 1, static_cast<int>(kQuitting.size())), kQuitting)
+        << session.describe();
+    // The message in white on black on the error screen's white.
+    EXPECT_EQ(screen.cell(quit_row, 1).background, Colour::indexed(0));
+    EXPECT_EQ(screen.cell(quit_row, 40).background, Colour::indexed(7));
+    EXPECT_FALSE(screen.contains(kWritten));
+}
+
+TEST(Disk, AReadOnlyFileIsRefusedAndKept) {
+    const TempDirectory directory;
+    const fs::path file = directory.path() / "QUARRE.CFG";
+    put(file, kOldFile);
+    fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+
+    TerminalSession session(in_directory(directory.path()));
+    EXPECT_EQ(answer_and_wait(session), exited_with(1)) << session.describe();
+    expect_quit_after(session, 75, "", 11);
+    EXPECT_EQ(file_contents(file), kOldFile);
+    EXPECT_EQ(fs::status(file).permissions(),
+              fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    EXPECT_EQ(entries(directory.path()), std::vector<std::string>{"QUARRE.CFG"});
+}
+
+TEST(Disk, ADirectoryOfThatNameIsRefused) {
+    const TempDirectory directory;
+    fs::create_directory(directory.path() / "QUARRE.CFG");
+
+    TerminalSession session(in_directory(directory.path()));
+    EXPECT_EQ(answer_and_wait(session), exited_with(1)) << session.describe();
+    expect_quit_after(session, 75, "", 11);
+    EXPECT_TRUE(fs::is_directory(directory.path() / "QUARRE.CFG"));
+    EXPECT_EQ(entries(directory.path()), std::vector<std::string>{"QUARRE.CFG"});
+}
+
+TEST(Disk, ALongerFileIsReplacedWholeAndKeepsItsMode) {
+    const TempDirectory directory;
+    const fs::path file = directory.path() / "QUARRE.CFG";
+    put(file, std::string(500, '#'));
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+
+    TerminalSession session(in_directory(directory.path()));
+    EXPECT_EQ(answer_and_wait(session), exited_with(0)) << session.describe();
+    EXPECT_EQ(file_contents(file), kDefaultFile);
+    EXPECT_EQ(fs::status(file).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(entries(directory.path()), std::vector<std::string>{"QUARRE.CFG"});
+}
+
+TEST(Disk, AReadOnlyMediumIsAWriteProtectedDisk) {
+    if (const std::string refused = mounts_refused(); !refused.empty()) GTEST_SKIP() << refused;
+    const TempDirectory directory;
+    const fs::path root = fs::canonical(directory.path());
+    const std::string prepare =
+        "printf 'OLD\\r\\nCONFIGURATION\\r\\nLONGER THAN THE NEW ONE\\r\\n' > QUARRE.CFG\n"
+        "mount -o remount,ro \"$PWD\"";
+
+    TerminalSession session(on_tmpfs(root, "64k", prepare));
+    EXPECT_EQ(answer_and_wait(session), exited_with(1)) << session.describe();
+    expect_quit_after(session, 70, (root / "disk").string(), 19);
+    EXPECT_EQ(session.screen().text_at(18, 22, 34), "WRITE-PROTECT TAB IS ON YOUR DISK!");
+    EXPECT_EQ(file_contents(root / "after" / "QUARRE.CFG"), kOldFile);
+    EXPECT_EQ(file_contents(root / "after" / "listing"), "QUARRE.CFG\n");
+}
+
+// Nothing fits: every line fails with its own error screen, and the old file
+// stays whole.
+TEST(Disk, AFullMediumFailsEveryLineAndKeepsTheOldFile) {
+    if (const std::string refused = mounts_refused(); !refused.empty()) GTEST_SKIP() << refused;
+    const TempDirectory directory;
+    const fs::path root = fs::canonical(directory.path());
+    const std::string prepare =
+        "printf 'OLD\\r\\nCONFIGURATION\\r\\nLONGER THAN THE NEW ONE\\r\\n' > QUARRE.CFG\n"
+        "cat /dev/zero > filler 2>/dev/null || true";
+
+    TerminalSession session(on_tmpfs(root, "16k", prepare));
+    EXPECT_EQ(answer_and_wait(session, kNineErrorScreens), exited_with(1)) << session.describe();
+    expect_quit_after(session, 61, "", 19);
+    EXPECT_EQ(session.screen().text_at(18, 30, 18), "YOUR DISK IS FULL!");
+    EXPECT_EQ(session.screen().bells(), 9);  // one error screen for each line
+    EXPECT_EQ(file_contents(root / "after" / "QUARRE.CFG"), kOldFile);
+    EXPECT_EQ(file_contents(root / "after" / "listing"), "QUARRE.CFG\nfiller\n");
+}
+
+}  // namespace
+}  // namespace quarre::e2e
