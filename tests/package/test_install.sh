@@ -21,7 +21,7 @@ trap 'chmod -R u+w "$scratch" 2>/dev/null; rm -rf "$scratch"' EXIT
 
 # One answer to each of the nine questions, each normalised in its own way,
 # and the file those answers must give: 37 bytes, every line ended by CR LF.
-piped_answers='n\ncom2\n2400\ne\n7\n2\natdt\np\nann\n'
+piped_answers='no\ncom2\n2400\neven\n7\n2\natdt\npulse\nann\n'
 expected_config='NO\r\nCOM2\r\n2400\r\nE\r\n7\r\n2\r\nDT\r\nP\r\nANN\r\n'
 
 # Runs PROGRAM with the answers piped in, in a fresh directory, and checks
