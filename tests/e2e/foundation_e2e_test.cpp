@@ -106,10 +106,25 @@ constexpr Span kPanelColours[] = {
     {19, 5, 70, 7, 6},    //
 };
 
+// A PC colour number as the terminal's indexed colour: the PC counts blue,
+// green, red in its low bits, ANSI red, green, blue (brown 6 is SGR 33).
+Colour pc_colour(int pc) { return Colour::indexed((pc & 0b1010) | ((pc & 1) << 2) | ((pc & 4) >> 2)); }
+
 // The standard PC text palette, as sent to a terminal that shows 24-bit colour.
 constexpr std::uint32_t kPcPalette[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
                                           0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
                                           0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+
+// The foreground of every visible character in a run of cells; a blank's
+// foreground cannot be seen, so the program need not set it.
+void expect_foreground(const TerminalScreen& screen, int row, int column, int length, Colour colour) {
+    for (int at = column; at < column + length; ++at) {
+        const TerminalCell cell = screen.cell(row, at);
+        if (cell.code_point != U' ') {
+            EXPECT_EQ(cell.foreground, colour) << "row " << row << ", column " << at;
+        }
+    }
+}
 
 SessionOptions quarre_setup(std::vector<std::string> arguments = {}, TerminalSize size = {}) {
     SessionOptions options;
@@ -183,17 +198,17 @@ TEST(TitlePanel, MonochromeAtTheColourQuestion) {
     const TerminalScreen& screen = session.screen();
     EXPECT_EQ(screen.dump(), picture(kTitlePanel, {{17, 6, kColourPrompt}}));
     for (const Span& span : kPanelColours)
-        for (int column = span.column; column < span.column + span.length; ++column)
-            EXPECT_EQ(screen.cell(span.row, column).foreground, Colour::indexed(span.monochrome))
-                << "row " << span.row << ", column " << column;
-    for (int column = 6; column < 6 + static_cast<int>(kColourPrompt.size()); ++column)
-        EXPECT_EQ(screen.cell(17, column).foreground, Colour::indexed(7)) << "column " << column;
+        expect_foreground(screen, span.row, span.column, span.length, pc_colour(span.monochrome));
+    expect_foreground(screen, 17, 6, static_cast<int>(kColourPrompt.size()), pc_colour(7));
     // The screen was cleared on black, and nothing blinks or is bold.
     for (int row = 1; row <= 25; ++row)
         for (int column = 1; column <= 80; ++column) {
             const TerminalCell cell = screen.cell(row, column);
-            ASSERT_EQ(cell.background, Colour::indexed(0)) << "row " << row << ", column " << column;
-            ASSERT_FALSE(cell.blink || cell.bold || cell.reverse) << "row " << row << ", column " << column;
+            ASSERT_EQ(cell.background, pc_colour(0)) << "row " << row << ", column " << column;
+            ASSERT_FALSE(cell.reverse) << "row " << row << ", column " << column;
+            if (cell.code_point != U' ') {
+                ASSERT_FALSE(cell.blink || cell.bold) << "row " << row << ", column " << column;
+            }
         }
     EXPECT_EQ(screen.cursor(), (CursorState{17, 39, true}));
 }
@@ -206,12 +221,9 @@ TEST(TitlePanel, ColourAfterAnEmptyColourAnswer) {
     const TerminalScreen& screen = session.screen();
     EXPECT_EQ(screen.dump(), picture(kTitlePanel, {{17, 6, kPortPrompt}}));
     for (const Span& span : kPanelColours)
-        for (int column = span.column; column < span.column + span.length; ++column)
-            EXPECT_EQ(screen.cell(span.row, column).foreground, Colour::indexed(span.colour))
-                << "row " << span.row << ", column " << column;
-    for (int column = 6; column < 6 + static_cast<int>(kPortPrompt.size()); ++column)
-        EXPECT_EQ(screen.cell(17, column).foreground, Colour::indexed(3)) << "column " << column;
-    EXPECT_EQ(screen.cell(7, 29).background, Colour::indexed(0));
+        expect_foreground(screen, span.row, span.column, span.length, pc_colour(span.colour));
+    expect_foreground(screen, 17, 6, static_cast<int>(kPortPrompt.size()), pc_colour(3));
+    EXPECT_EQ(screen.cell(7, 29).background, pc_colour(0));
     EXPECT_EQ(screen.cursor(), (CursorState{17, 41, true}));
 }
 
@@ -308,8 +320,8 @@ TEST_P(BannerEnding, LeavesOnlyTheBannerAndWritesTheFile) {
     ASSERT_EQ(session.wait_exit(), exited_with(0)) << session.describe();
     const TerminalScreen& screen = session.screen();
     EXPECT_EQ(screen.dump(), picture(kEmptyScreen, {{2, 1, kBanner}}));
-    EXPECT_EQ(screen.cell(2, 1).foreground, Colour::indexed(GetParam().banner_colour));
-    EXPECT_EQ(screen.cell(2, 1).background, Colour::indexed(0));
+    EXPECT_EQ(screen.cell(2, 1).foreground, pc_colour(GetParam().banner_colour));
+    EXPECT_EQ(screen.cell(2, 1).background, pc_colour(0));
     EXPECT_EQ(screen.cursor(), (CursorState{3, 1, true}));
     expect_terminal_restored(session);
     EXPECT_EQ(file_contents(session.directory() / "QUARRE.CFG"), GetParam().file);
@@ -335,12 +347,12 @@ TEST(HandOffEnding, BlinksTheMessageForFourSecondsAndLeavesIt) {
     const TerminalScreen& screen = session.screen();
     // Only the message on the question line; the frames and the panel stay.
     EXPECT_EQ(screen.dump(), picture(kTitlePanel, {{17, 22, kHandOff}}));
-    for (int column = 22; column < 22 + static_cast<int>(kHandOff.size()); ++column) {
-        EXPECT_TRUE(screen.cell(17, column).blink) << "column " << column;
-        EXPECT_EQ(screen.cell(17, column).foreground, Colour::indexed(14)) << "column " << column;
-    }
-    EXPECT_FALSE(screen.cell(17, 21).blink);
-    EXPECT_EQ(screen.cell(7, 29).foreground, Colour::indexed(11));
+    expect_foreground(screen, 17, 22, static_cast<int>(kHandOff.size()), pc_colour(14));
+    for (int column = 22; column < 22 + static_cast<int>(kHandOff.size()); ++column)
+        if (screen.cell(17, column).code_point != U' ') {
+            EXPECT_TRUE(screen.cell(17, column).blink) << "column " << column;
+        }
+    EXPECT_EQ(screen.cell(7, 29).foreground, pc_colour(11));
     expect_terminal_restored(session);
     EXPECT_EQ(file_contents(session.directory() / "QUARRE.CFG"), kDefaultFile);
 }
