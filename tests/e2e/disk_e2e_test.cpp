@@ -4,6 +4,7 @@
 // code 1 and leave the old file, and nothing else, behind.
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -97,6 +98,8 @@ SessionOptions on_tmpfs(const fs::path& root, std::string_view size, std::string
         std::string(prepare) +
         "\n"
         "set +e\n"
+        // Signals sent to the whole group end the program, not this shell.
+        "trap : TERM INT HUP SEGV ABRT\n"
         "\"$0\"\n"
         "status=$?\n"
         "ls -A > ../after/listing\n"
@@ -212,6 +215,33 @@ TEST(Disk, AFullMediumFailsEveryLineAndKeepsTheOldFile) {
     EXPECT_EQ(file_contents(root / "after" / "QUARRE.CFG"), kOldFile);
     EXPECT_EQ(file_contents(root / "after" / "listing"), "QUARRE.CFG\nfiller\n");
 }
+
+// The run ended by a signal while the file is open, during an error screen:
+// the program dies of it, and neither a temporary file nor a changed
+// QUARRE.CFG is left on the medium.
+class SignalDuringTheWriting : public ::testing::TestWithParam<int> {};
+
+TEST_P(SignalDuringTheWriting, LeavesNoTemporaryFile) {
+    if (const std::string refused = mounts_refused(); !refused.empty()) GTEST_SKIP() << refused;
+    const TempDirectory directory;
+    const fs::path root = fs::canonical(directory.path());
+    const std::string prepare =
+        "printf 'OLD\\r\\nCONFIGURATION\\r\\nLONGER THAN THE NEW ONE\\r\\n' > QUARRE.CFG\n"
+        "cat /dev/zero > filler 2>/dev/null || true";
+
+    TerminalSession session(on_tmpfs(root, "16k", prepare));
+    ASSERT_TRUE(session.wait_for_text_at(17, 6, kColourPrompt)) << session.describe();
+    session.send(std::string(9, '\r'));
+    ASSERT_TRUE(session.wait_for_text_at(6, 28, error_line(61, ""))) << session.describe();
+    ASSERT_EQ(::kill(-session.pid(), GetParam()), 0);  // the program and the shell around it
+    // The shell reports a child that died of signal N as 128 + N.
+    EXPECT_EQ(session.wait_exit(), exited_with(128 + GetParam())) << session.describe();
+    EXPECT_EQ(file_contents(root / "after" / "QUARRE.CFG"), kOldFile);
+    EXPECT_EQ(file_contents(root / "after" / "listing"), "QUARRE.CFG\nfiller\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalDuringTheWriting, ::testing::Values(SIGTERM, SIGHUP, SIGINT, SIGSEGV),
+                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
 
 }  // namespace
 }  // namespace quarre::e2e
