@@ -180,8 +180,12 @@ void Console::check_fault(Operation operation) {
     if (int number = fault(operation); number != 0) throw RunError{number};
 }
 
-void Console::break_test() {
+void Console::signal_test() {
     if (int signal = platform_.signals.terminate_signal(); signal != 0) terminate(signal);
+}
+
+void Console::break_test() {
+    signal_test();
     if (platform_.signals.take_break_request()) {
         platform_.keyboard.discard_keys();
         throw EndOfRun{};

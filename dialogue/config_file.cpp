@@ -116,6 +116,8 @@ void write_config_file(Run& run) {
     // The close: committed only when every line got through. The file counts
     // as closed afterwards, whatever happened.
     run.step([&] {
+        // A terminating signal ends the run with the temporary file discarded.
+        run.console().signal_test();
         const FileHandle file = open_file(run);
         state.open_file.reset();
         if (lines_written != static_cast<int>(kFieldCount)) {

@@ -530,3 +530,24 @@ TEST(WholeRunFile, TheBreakKeyDuringAnErrorScreenLeavesNoTemporary) {
 
 }  // namespace
 }  // namespace quarre
+
+namespace quarre {
+namespace {
+
+// A signal that arrives while the lines are written, with no wait between
+// them, still keeps the new file from being committed.
+TEST(WholeRunFile, ATerminatingSignalWhileTheLinesAreWrittenCommitsNothing) {
+    FakeMachine machine;
+    machine.files.files[kFileName] = kOldFile;
+    machine.files.on_call = [&](FileCall call, int number) {
+        if (call == FileCall::Write && number == 3) machine.signals.terminated = 15;
+    };
+    machine.keyboard.type(std::string(9, '\r'));
+    EXPECT_EQ(testing::run_dialogue(machine), -15);
+    EXPECT_EQ(machine.files.calls(FileCall::Commit), 0);
+    EXPECT_EQ(machine.files.file(kFileName), kOldFile);
+    EXPECT_TRUE(machine.files.temporaries.empty());
+}
+
+}  // namespace
+}  // namespace quarre
