@@ -1,0 +1,176 @@
+#include "figures.h"
+
+#include <cstdio>
+
+#include "statistics.h"
+
+namespace quarre::bench {
+namespace {
+
+constexpr std::string_view kProgram = "quarre-setup";
+
+struct Context {
+    const TableInput& input;
+    Figure figure;
+
+    std::optional<Summary> of(std::string_view subject) const {
+        for (const SubjectResult& result : input.subjects) {
+            if (result.name != subject) continue;
+            auto samples = result.samples.find(figure);
+            if (samples == result.samples.end()) return std::nullopt;
+            return summarise(samples->second);
+        }
+        return std::nullopt;
+    }
+};
+
+// Whether quarre-setup meets the target; nothing when there is nothing to
+// compare with in this run.
+using Check = std::optional<bool> (*)(const Context&);
+
+std::optional<bool> first_panel(const Context& c) {
+    const auto program = c.of(kProgram);
+    const auto floor = c.of("floor");
+    if (!program || !floor) return std::nullopt;
+    bool met = program->median <= 1.3 * floor->median;
+    for (std::string_view peer : {"dialog", "whiptail"})
+        if (const auto other = c.of(peer)) met = met && program->median < other->median;
+    return met;
+}
+std::optional<bool> near_least(const Context& c) {
+    const auto program = c.of(kProgram);
+    if (!program || c.input.least_bytes == 0) return std::nullopt;
+    return program->median <= 1.15 * static_cast<double>(c.input.least_bytes);
+}
+std::optional<bool> fifth_of_dialog(const Context& c) {
+    const auto program = c.of(kProgram);
+    const auto dialog = c.of("dialog");
+    if (!program || !dialog) return std::nullopt;
+    return program->median <= dialog->median / 5;
+}
+std::optional<bool> half_of_dialog(const Context& c) {
+    const auto program = c.of(kProgram);
+    const auto dialog = c.of("dialog");
+    if (!program || !dialog) return std::nullopt;
+    return program->median <= dialog->median / 2;
+}
+template <int Limit>
+std::optional<bool> median_below(const Context& c) {
+    const auto program = c.of(kProgram);
+    if (!program) return std::nullopt;
+    return program->median < Limit;
+}
+template <int Limit>
+std::optional<bool> median_at_most(const Context& c) {
+    const auto program = c.of(kProgram);
+    if (!program) return std::nullopt;
+    return program->median <= Limit;
+}
+std::optional<bool> never(const Context& c) {
+    const auto program = c.of(kProgram);
+    if (!program) return std::nullopt;
+    return program->max == 0;
+}
+
+struct Row {
+    Figure figure;
+    std::string_view label;  // "%s" takes the idle time or the paste length
+    int decimals;
+    std::string_view target;
+    Check check;
+};
+
+constexpr Row kRows[] = {
+    {Figure::FirstPanelMs, "exec to first complete panel (ms)", 2, "<= 1.3x floor, < peers", first_panel},
+    {Figure::FirstPanelBytes, "bytes, first panel", 0, "<= 1.15x least", near_least},
+    {Figure::FirstPanelWrites, "write() calls, first panel", 0, "", nullptr},
+    {Figure::RunBytes, "bytes, whole nine-answer run", 0, "", nullptr},
+    {Figure::RunCpuMs, "CPU user+sys, whole run (ms)", 2, "<= dialog / 5", fifth_of_dialog},
+    {Figure::PeakMemoryMb, "peak resident memory (MB)", 2, "<= dialog / 2", half_of_dialog},
+    {Figure::KeyEchoMs, "printable key to its echo (ms)", 3, "< 1 ms", median_below<1>},
+    {Figure::EscMs, "lone Esc to cleared line (ms)", 1, "< 60 ms", median_below<60>},
+    {Figure::EnterMs, "Enter to next prompt (ms)", 2, "", nullptr},
+    {Figure::PasteMs, "%s pasted chars to settled screen (ms)", 1, "<= 30 ms", median_at_most<30>},
+    {Figure::PasteFrames, "frames (write() calls) for the paste", 0, "a handful (<= 5)", median_at_most<5>},
+    {Figure::IdleCpuMs, "CPU over %s waiting for a key (ms, stat)", 0, "0 ms", never},
+    {Figure::IdleCpuUs, "CPU over %s waiting for a key (us, schedstat)", 0, "", nullptr},
+};
+
+std::string number(double value, int decimals) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
+}
+
+std::string label_of(const Row& row, const TableInput& input) {
+    std::string label(row.label);
+    const std::size_t slot = label.find("%s");
+    if (slot == std::string::npos) return label;
+    std::string value;
+    if (row.figure == Figure::PasteMs) {
+        value = std::to_string(input.paste_length);
+    } else {
+        value = number(std::chrono::duration<double>(input.idle).count(), 0) + " s";
+    }
+    return label.replace(slot, 2, value);
+}
+
+}  // namespace
+
+void print_table(std::ostream& out, const TableInput& input) {
+    const SubjectResult* program = nullptr;
+    for (const SubjectResult& subject : input.subjects)
+        if (subject.name == kProgram) program = &subject;
+
+    out << "| figure |";
+    for (const SubjectResult& subject : input.subjects) out << ' ' << subject.name << " |";
+    for (const SubjectResult& subject : input.subjects)
+        if (&subject != program) out << " x " << subject.name << " |";
+    out << " target | met |\n|---|";
+    for (std::size_t i = 0; i < input.subjects.size(); ++i) out << "---|";
+    for (std::size_t i = 1; i < input.subjects.size(); ++i) out << "---|";
+    out << "---|---|\n";
+
+    for (const Row& row : kRows) {
+        const Context context{input, row.figure};
+        out << "| " << label_of(row, input) << " |";
+        for (const SubjectResult& subject : input.subjects) {
+            const auto summary = context.of(subject.name);
+            if (!summary) {
+                out << " - |";
+                continue;
+            }
+            out << ' ' << number(summary->median, row.decimals);
+            if (summary->count > 1)
+                out << " [" << number(summary->min, row.decimals) << "-" << number(summary->max, row.decimals)
+                    << "]";
+            out << " |";
+        }
+        const auto mine = context.of(kProgram);
+        for (const SubjectResult& subject : input.subjects) {
+            if (&subject == program) continue;
+            const auto other = context.of(subject.name);
+            if (!mine || !other || other->median == 0) {
+                out << " - |";
+                continue;
+            }
+            out << ' ' << number(mine->median / other->median, 2) << " |";
+        }
+        out << ' ' << (row.target.empty() ? "-" : row.target) << " |";
+        std::optional<bool> met;
+        if (row.check != nullptr) met = row.check(context);
+        out << ' ' << (!met ? "-" : *met ? "yes" : "**no**") << " |\n";
+    }
+
+    if (input.least_bytes > 0) {
+        out << "\nLeast bytes that paint the first panel: " << input.least_bytes;
+        if (program != nullptr) {
+            if (const auto bytes = Context{input, Figure::FirstPanelBytes}.of(kProgram))
+                out << "; quarre-setup sends " << number(bytes->median, 0) << " = "
+                    << number(bytes->median / static_cast<double>(input.least_bytes), 3) << "x the least";
+        }
+        out << ".\n";
+    }
+}
+
+}  // namespace quarre::bench

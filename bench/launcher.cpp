@@ -1,0 +1,142 @@
+// quarre-bench-launch: starts the programs a benchmark measures, one after the
+// other, and reports on a pipe the moment just before each exec and what each
+// cost as wait4 tells it.
+//
+//   quarre-bench-launch REPORT_FD PROGRAM [ARG...] [--then PROGRAM [ARG...]]...
+//
+// Lines written to REPORT_FD, each in one write (shorter than PIPE_BUF, so a
+// reader never sees half of one):
+//   exec PID NS                      CLOCK_MONOTONIC just before execve
+//   exit PID STATUS UTIME_NS STIME_NS MAXRSS_KB
+//   fail ERRNO                       the program could not be started
+// The launcher ends with the last program's exit code, or 128 + its signal.
+// Each program gets /dev/null as descriptor 3, where the peers are told to put
+// their answers so that they do not land on the terminal.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+constexpr std::string_view kThen = "--then";
+constexpr int kSinkFd = 3;
+
+std::int64_t nanoseconds(const timeval& time) {
+    return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 +
+           static_cast<std::int64_t>(time.tv_usec) * 1000;
+}
+
+void report(int fd, const char* line, int length) {
+    if (length <= 0) return;
+    while (write(fd, line, static_cast<std::size_t>(length)) < 0 && errno == EINTR) {
+    }
+}
+
+// Runs in the child between fork and exec: async-signal-safe calls only. The
+// clock is read last and stored in memory shared with the launcher, so that
+// nothing but execve itself follows it.
+[[noreturn]] void become(char* const* argv, std::int64_t* exec_time, int failure_fd) {
+    int sink = open("/dev/null", O_WRONLY);
+    if (sink >= 0 && sink != kSinkFd) {
+        dup2(sink, kSinkFd);
+        close(sink);
+    }
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    *exec_time = static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+    execvp(argv[0], argv);
+    const int error = errno;
+    [[maybe_unused]] const ssize_t written = write(failure_fd, &error, sizeof error);
+    _exit(127);
+}
+
+// Starts one program and waits for it; returns its wait status, or -1 when it
+// could not be started.
+int run(char* const* argv, int report_fd, std::int64_t* exec_time) {
+    int failure[2];
+    if (pipe2(failure, O_CLOEXEC) < 0) return -1;
+    const pid_t pid = fork();
+    if (pid < 0) return -1;
+    if (pid == 0) become(argv, exec_time, failure[1]);
+    close(failure[1]);
+    int error = 0;
+    ssize_t got;
+    do {
+        got = read(failure[0], &error, sizeof error);
+    } while (got < 0 && errno == EINTR);
+    close(failure[0]);
+
+    char line[160];
+    if (got > 0) {
+        report(report_fd, line, std::snprintf(line, sizeof line, "fail %d\n", error));
+        waitpid(pid, nullptr, 0);
+        return -1;
+    }
+    // The pipe closed on exec: the time is in place.
+    report(report_fd, line,
+           std::snprintf(line, sizeof line, "exec %d %lld\n", static_cast<int>(pid),
+                         static_cast<long long>(*exec_time)));
+    int status = 0;
+    rusage usage{};
+    pid_t waited;
+    do {
+        waited = wait4(pid, &status, 0, &usage);
+    } while (waited < 0 && errno == EINTR);
+    if (waited < 0) return -1;
+    report(report_fd, line,
+           std::snprintf(line, sizeof line, "exit %d %d %lld %lld %ld\n", static_cast<int>(pid), status,
+                         static_cast<long long>(nanoseconds(usage.ru_utime)),
+                         static_cast<long long>(nanoseconds(usage.ru_stime)), usage.ru_maxrss));
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s REPORT_FD PROGRAM [ARG...] [--then PROGRAM [ARG...]]...\n", argv[0]);
+        return 2;
+    }
+    const int report_fd = std::atoi(argv[1]);
+    if (fcntl(report_fd, F_SETFD, FD_CLOEXEC) < 0) {
+        std::perror("quarre-bench-launch: report descriptor");
+        return 2;
+    }
+    void* shared =
+        mmap(nullptr, sizeof(std::int64_t), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (shared == MAP_FAILED) {
+        std::perror("quarre-bench-launch: mmap");
+        return 2;
+    }
+    auto* exec_time = static_cast<std::int64_t*>(shared);
+
+    // The programs' argument vectors, each cut out of ours at "--then".
+    std::vector<std::vector<char*>> programs(1);
+    for (int i = 2; i < argc; ++i) {
+        if (argv[i] == kThen) {
+            programs.emplace_back();
+            continue;
+        }
+        programs.back().push_back(argv[i]);
+    }
+    int status = 0;
+    for (std::vector<char*>& program : programs) {
+        if (program.empty()) continue;
+        program.push_back(nullptr);
+        status = run(program.data(), report_fd, exec_time);
+        if (status < 0) return 127;
+    }
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+    return WEXITSTATUS(status);
+}

@@ -1,0 +1,185 @@
+// quarre_bench: runs quarre-setup, the floor program and the peers in an 80x25
+// pseudo-terminal, a whole run and a probe each, so many times, and prints
+// the figures side by side. Its exit code says whether every session worked;
+// the figures themselves never fail it.
+//
+//   quarre_bench [--runs N] [--short] [--no-peers] [--idle SECONDS] [--binary PATH]
+#include <sys/utsname.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "figures.h"
+#include "least_paint.h"
+#include "scenarios.h"
+#include "session.h"
+#include "subjects.h"
+
+namespace {
+
+using namespace quarre::bench;
+
+constexpr int kFullRuns = 11;
+constexpr int kShortRuns = 3;
+constexpr double kFullIdleSeconds = 5;
+constexpr double kShortIdleSeconds = 1;
+constexpr std::size_t kPasteLength = 10'000;
+
+struct Settings {
+    int runs = kFullRuns;
+    bool peers = true;
+    double idle_seconds = kFullIdleSeconds;
+    std::filesystem::path binary = QUARRE_BENCH_BINARY;
+};
+
+[[noreturn]] void usage(const char* name) {
+    std::cerr << "usage: " << name << " [--runs N] [--short] [--no-peers] [--idle SECONDS] [--binary PATH]\n"
+              << "  --short  " << kShortRuns << " runs, no peers, " << kShortIdleSeconds << " s of waiting\n";
+    std::exit(2);
+}
+
+Settings parse(int argc, char** argv) {
+    Settings settings;
+    bool runs_given = false;
+    bool idle_given = false;
+    bool short_mode = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view option = argv[i];
+        auto value = [&]() -> std::string {
+            if (i + 1 >= argc) usage(argv[0]);
+            return argv[++i];
+        };
+        if (option == "--runs") {
+            settings.runs = std::atoi(value().c_str());
+            runs_given = true;
+        } else if (option == "--short") {
+            short_mode = true;
+        } else if (option == "--no-peers") {
+            settings.peers = false;
+        } else if (option == "--idle") {
+            settings.idle_seconds = std::atof(value().c_str());
+            idle_given = true;
+        } else if (option == "--binary") {
+            settings.binary = value();
+        } else {
+            usage(argv[0]);
+        }
+    }
+    if (short_mode) {
+        settings.peers = false;
+        if (!runs_given) settings.runs = kShortRuns;
+        if (!idle_given) settings.idle_seconds = kShortIdleSeconds;
+    }
+    if (settings.runs < 1 || settings.idle_seconds <= 0) usage(argv[0]);
+    return settings;
+}
+
+std::string machine() {
+    std::string model = "unknown processor";
+    std::ifstream cpuinfo("/proc/cpuinfo");
+    for (std::string line; std::getline(cpuinfo, line);) {
+        if (line.starts_with("model name")) {
+            model = line.substr(line.find(':') + 2);
+            break;
+        }
+    }
+    utsname system{};
+    uname(&system);
+    return model + ", " + std::to_string(sysconf(_SC_NPROCESSORS_ONLN)) + " CPUs, " + system.sysname + " " +
+           system.release;
+}
+
+struct Entry {
+    Subject subject;
+    Samples samples;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const Settings settings = parse(argc, argv);
+    const Tools tools{QUARRE_BENCH_LAUNCHER, QUARRE_BENCH_WRITE_COUNTER};
+    const auto idle = std::chrono::duration_cast<std::chrono::nanoseconds>(
+        std::chrono::duration<double>(settings.idle_seconds));
+    const std::string paste = paste_text(kPasteLength);
+
+    // A first run, not counted, warms the caches and gives the title panel
+    // that the floor program paints and the least paint is reckoned from.
+    std::vector<Entry> entries;
+    entries.push_back(Entry{program_subject(settings.binary), {}});
+    ScreenShot panel;
+    try {
+        Samples discarded;
+        panel = measure_run(tools, entries.front().subject, std::nullopt, discarded);
+    } catch (const std::exception& failure) {
+        std::cerr << "quarre_bench: quarre-setup does not run: " << failure.what() << '\n';
+        return 1;
+    }
+    const Paint least = least_paint(panel, true);
+    entries.push_back(Entry{floor_subject(QUARRE_BENCH_FLOOR, least_paint(panel, false).bytes), {}});
+
+    if (settings.peers) {
+        for (auto [name, make] :
+             {std::pair{"dialog", &dialog_subject}, std::pair{"whiptail", &whiptail_subject}}) {
+            if (const auto found = find_in_path(name)) {
+                entries.push_back(Entry{make(*found), {}});
+            } else {
+                std::cerr << "quarre_bench: " << name << " is not installed; measured without it\n";
+            }
+        }
+    }
+    for (auto entry = entries.begin() + 1; entry != entries.end();) {
+        try {
+            Samples discarded;
+            measure_run(tools, entry->subject, panel, discarded);
+            ++entry;
+        } catch (const std::exception& failure) {
+            if (!entry->subject.is_peer()) {
+                std::cerr << "quarre_bench: " << entry->subject.name << " does not run: " << failure.what()
+                          << '\n';
+                return 1;
+            }
+            std::cerr << "quarre_bench: " << entry->subject.name
+                      << " does not run; measured without it: " << failure.what() << '\n';
+            entry = entries.erase(entry);
+        }
+    }
+
+    // Round after round, every subject in turn, so that whatever else the
+    // machine does falls on all of them alike.
+    int failures = 0;
+    for (int run = 1; run <= settings.runs; ++run) {
+        std::cerr << "run " << run << "/" << settings.runs << ":";
+        for (Entry& entry : entries) {
+            std::cerr << ' ' << entry.subject.name << std::flush;
+            try {
+                measure_run(tools, entry.subject, panel, entry.samples);
+                measure_probe(tools, entry.subject, panel, idle, paste, entry.samples);
+            } catch (const std::exception& failure) {
+                std::cerr << "\nquarre_bench: " << entry.subject.name << ": " << failure.what() << '\n';
+                ++failures;
+            }
+        }
+        std::cerr << '\n';
+    }
+
+    std::cout << "quarre_bench: " << settings.runs << " runs in an 80x25 pseudo-terminal; median [min-max]\n"
+              << "machine: " << machine() << "\n\n";
+    TableInput input{
+        .subjects = {}, .least_bytes = least.bytes.size(), .idle = idle, .paste_length = kPasteLength};
+    for (Entry& entry : entries) input.subjects.push_back(SubjectResult{entry.subject.name, entry.samples});
+    print_table(std::cout, input);
+    std::cout << "The least is " << least.clear_bytes << " bytes of clearing, " << least.glyph_bytes
+              << " of glyphs, " << least.move_bytes << " of cursor moves and " << least.colour_bytes
+              << " of colour changes.\n";
+    if (failures > 0) {
+        std::cerr << "quarre_bench: " << failures << " sessions failed\n";
+        return 1;
+    }
+    return 0;
+}

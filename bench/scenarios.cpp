@@ -1,0 +1,187 @@
+#include "scenarios.h"
+
+#include <sys/wait.h>
+
+#include <algorithm>
+
+namespace quarre::bench {
+namespace {
+
+// The first screen is complete once nothing more arrives for this long.
+constexpr Milliseconds kFirstScreenQuiet{300};
+// Between keys, as a quick typist's rhythm, and enough for any late output.
+constexpr Milliseconds kBetweenKeys{20};
+// A paste has settled once the screen is still for this long.
+constexpr Milliseconds kPasteQuiet{500};
+// The run ends with pauses of a few seconds at most.
+constexpr Milliseconds kEnding{20'000};
+constexpr std::string_view kEnter = "\r";
+constexpr std::string_view kEsc = "\x1b";
+constexpr std::string_view kTyped = "abc";  // typed before the lone Esc
+
+double milliseconds(std::chrono::nanoseconds length) {
+    return std::chrono::duration<double, std::milli>(length).count();
+}
+
+void add(Samples& samples, Figure figure, double value) { samples[figure].push_back(value); }
+
+// Waits for the first screen, then for the end of its output, and finds when
+// it was complete and how many bytes it took.
+ScreenShot first_screen(Session& session, const Subject& subject, const std::optional<ScreenShot>& expected,
+                        Session::Shown& shown) {
+    if (subject.kind == SubjectKind::Floor) {
+        session.wait_for(
+            [&](const e2e::TerminalScreen& screen) { return same_screen(take_shot(screen), *expected); },
+            "the floor's screen");
+    } else {
+        session.wait_for(
+            [&](const e2e::TerminalScreen& screen) { return first_screen_shown(subject, screen); },
+            "the first screen");
+    }
+    session.settle(kFirstScreenQuiet);
+    ScreenShot shot = take_shot(session.screen());
+    const auto first = session.first_shown(shot);
+    if (!first) throw BenchFailure("the replayed output never shows the first screen\n" + session.describe());
+    shown = *first;
+    return shot;
+}
+
+struct CellPlace {
+    int row;
+    int column;
+};
+
+CellPlace cursor_place(const Session& session) {
+    const e2e::CursorState cursor = session.screen().cursor();
+    return CellPlace{cursor.row, cursor.column};
+}
+
+// Types `text` key by key, each once the one before has been echoed; the
+// places where they were echoed.
+std::vector<CellPlace> type_echoed(Session& session, std::string_view text, Samples* samples) {
+    std::vector<CellPlace> places;
+    for (char key : text) {
+        const CellPlace place = cursor_place(session);
+        const Time typed = session.type(std::string_view(&key, 1));
+        const Time echoed = session.wait_for(
+            [&](const e2e::TerminalScreen& screen) {
+                return screen.cell(place.row, place.column).code_point == static_cast<char32_t>(key);
+            },
+            std::string("the echo of ") + key);
+        if (samples != nullptr) add(*samples, Figure::KeyEchoMs, milliseconds(echoed - typed));
+        places.push_back(place);
+        session.settle(kBetweenKeys);
+    }
+    return places;
+}
+
+void enter_to_prompt(Session& session, const Subject& subject, int next, Samples* samples) {
+    const Time typed = session.type(kEnter);
+    const Time shown = session.wait_for(
+        [&](const e2e::TerminalScreen& screen) { return prompt_shown(subject, screen, next); },
+        "the prompt of question " + std::to_string(next + 1));
+    if (samples != nullptr) add(*samples, Figure::EnterMs, milliseconds(shown - typed));
+    session.settle(kBetweenKeys);
+}
+
+void check_exits(const Subject& subject, const std::vector<ExitReport>& exits) {
+    if (exits.size() != subject.programs.size())
+        throw BenchFailure(subject.name + ": " + std::to_string(exits.size()) + " of " +
+                           std::to_string(subject.programs.size()) + " programs reported their end");
+    for (const ExitReport& exit : exits)
+        if (!WIFEXITED(exit.status) || WEXITSTATUS(exit.status) != 0)
+            throw BenchFailure(subject.name + " ended with wait status " + std::to_string(exit.status));
+}
+
+}  // namespace
+
+std::string paste_text(std::size_t length) {
+    static constexpr std::string_view kPattern = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::string text;
+    text.reserve(length);
+    while (text.size() < length) text += kPattern.substr(0, std::min(kPattern.size(), length - text.size()));
+    return text;
+}
+
+ScreenShot measure_run(const Tools& tools, const Subject& subject, const std::optional<ScreenShot>& expected,
+                       Samples& samples) {
+    Session session(tools, Session::Options{.programs = subject.programs, .count_writes = false});
+    Session::Shown shown;
+    ScreenShot shot = first_screen(session, subject, expected, shown);
+    const ExecReport exec = session.first_exec();
+    add(samples, Figure::FirstPanelMs, milliseconds(shown.at - exec.at));
+    add(samples, Figure::FirstPanelBytes, static_cast<double>(shown.bytes));
+
+    if (subject.asks_questions()) {
+        for (int index = 0; index < kQuestionCount; ++index) {
+            type_echoed(session, kQuestions[index].answer, &samples);
+            if (index + 1 < kQuestionCount) {
+                enter_to_prompt(session, subject, index + 1, &samples);
+            } else {
+                session.type(kEnter);
+            }
+        }
+    } else {
+        session.type(kEnter);  // the floor ends on a line of input
+    }
+    const std::vector<ExitReport> exits = session.wait_exit(kEnding);
+    check_exits(subject, exits);
+    std::chrono::nanoseconds cpu{};
+    long peak = 0;
+    for (const ExitReport& exit : exits) {
+        cpu += exit.cpu;
+        peak = std::max(peak, exit.max_resident_kb);
+    }
+    add(samples, Figure::RunCpuMs, milliseconds(cpu));
+    add(samples, Figure::PeakMemoryMb, static_cast<double>(peak) / 1024.0);
+    if (subject.asks_questions()) add(samples, Figure::RunBytes, static_cast<double>(session.output_size()));
+    return shot;
+}
+
+void measure_probe(const Tools& tools, const Subject& subject, const std::optional<ScreenShot>& expected,
+                   std::chrono::nanoseconds idle, const std::string& paste, Samples& samples) {
+    Session session(tools, Session::Options{.programs = subject.programs, .count_writes = true});
+    Session::Shown shown;
+    first_screen(session, subject, expected, shown);
+    if (subject.kind != SubjectKind::Floor)
+        add(samples, Figure::FirstPanelWrites, static_cast<double>(session.writes()));
+
+    const pid_t waiting = session.running_pid();
+    const CpuUse before = cpu_use(waiting);
+    session.idle(idle);
+    const CpuUse after = cpu_use(waiting);
+    add(samples, Figure::IdleCpuMs, milliseconds(after.stat - before.stat));
+    add(samples, Figure::IdleCpuUs, milliseconds(after.on_cpu - before.on_cpu) * 1000.0);
+    if (!subject.asks_questions()) return;
+
+    const std::uint64_t writes = session.writes();
+    const auto [start, settled] = session.paste(paste, kPasteQuiet);
+    add(samples, Figure::PasteMs, milliseconds(settled - start));
+    add(samples, Figure::PasteFrames, static_cast<double>(session.writes() - writes));
+    if (subject.kind == SubjectKind::Program && !session.screen().contains(paste.substr(0, 40)))
+        throw BenchFailure("the pasted text is not on the screen\n" + session.describe());
+
+    // The lone Esc at the next question.
+    enter_to_prompt(session, subject, 1, nullptr);
+    const std::vector<CellPlace> places = type_echoed(session, kTyped, nullptr);
+    auto shows_typed = [&](const e2e::TerminalScreen& screen) {
+        for (std::size_t i = 0; i < places.size(); ++i)
+            if (screen.cell(places[i].row, places[i].column).code_point != static_cast<char32_t>(kTyped[i]))
+                return false;
+        return true;
+    };
+    const Time typed = session.type(kEsc);
+    const Time cleared = session.wait_for(
+        [&](const e2e::TerminalScreen& screen) { return !shows_typed(screen); }, "a change after Esc");
+    add(samples, Figure::EscMs, milliseconds(cleared - typed));
+    if (subject.kind == SubjectKind::Program) {
+        session.settle(kBetweenKeys);
+        const e2e::CursorState cursor = session.screen().cursor();
+        bool blank = cursor.row == places.front().row && cursor.column == places.front().column;
+        for (const CellPlace& place : places)
+            blank = blank && session.screen().cell(place.row, place.column).code_point == U' ';
+        if (!blank) throw BenchFailure("Esc did not clear the answer\n" + session.describe());
+    }
+}
+
+}  // namespace quarre::bench

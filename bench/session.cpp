@@ -1,0 +1,271 @@
+#include "session.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <exception>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+#include <thread>
+
+#include "terminal_session.h"
+
+namespace quarre::bench {
+namespace {
+
+constexpr e2e::TerminalSize kTerminal{25, 80};
+
+[[noreturn]] void throw_errno(const char* what) {
+    throw std::system_error(errno, std::generic_category(), what);
+}
+
+std::chrono::nanoseconds ticks_to_time(long long ticks) {
+    static const long per_second = sysconf(_SC_CLK_TCK);
+    return std::chrono::nanoseconds(ticks * 1'000'000'000LL / per_second);
+}
+
+Time time_from_nanoseconds(long long nanoseconds) {
+    return Time(std::chrono::duration_cast<Time::duration>(std::chrono::nanoseconds(nanoseconds)));
+}
+
+}  // namespace
+
+CpuUse cpu_use(pid_t pid) {
+    CpuUse use;
+    const std::string directory = "/proc/" + std::to_string(pid);
+    std::ifstream stat(directory + "/stat");
+    std::string line;
+    if (!std::getline(stat, line))
+        throw BenchFailure("cannot read " + directory + "/stat: the program has ended");
+    // The name in parentheses may hold blanks; the fields after it do not.
+    std::istringstream fields(line.substr(line.rfind(')') + 2));
+    std::string field;
+    long long utime = 0;
+    long long stime = 0;
+    // After the name: state is field 3; utime and stime are fields 14 and 15.
+    for (int number = 3; number <= 15 && fields >> field; ++number) {
+        if (number == 14) utime = std::stoll(field);
+        if (number == 15) stime = std::stoll(field);
+    }
+    use.stat = ticks_to_time(utime + stime);
+    std::ifstream schedstat(directory + "/schedstat");
+    long long on_cpu = 0;
+    if (schedstat >> on_cpu) use.on_cpu = std::chrono::nanoseconds(on_cpu);
+    return use;
+}
+
+Session::Session(const Tools& tools, const Options& options) : screen_(kTerminal) {
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) < 0) throw_errno("pipe2");
+    reports_ = e2e::UniqueFd(report[0]);
+    e2e::UniqueFd report_write(report[1]);
+    // Only the launcher, started next, inherits it.
+    if (fcntl(report_write.get(), F_SETFD, 0) < 0) throw_errno("fcntl");
+
+    std::vector<std::string> arguments{std::to_string(report_write.get())};
+    for (const std::vector<std::string>& program : options.programs) {
+        if (arguments.size() > 1) arguments.emplace_back("--then");
+        arguments.insert(arguments.end(), program.begin(), program.end());
+    }
+
+    e2e::SessionOptions terminal;
+    if (options.count_writes) {
+        const std::filesystem::path count_file = scratch_.path() / "writes";
+        e2e::UniqueFd file(open(count_file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+        if (!file || ftruncate(file.get(), sizeof(WriteCount)) < 0) throw_errno("write count file");
+        void* memory = mmap(nullptr, sizeof(WriteCount), PROT_READ | PROT_WRITE, MAP_SHARED, file.get(), 0);
+        if (memory == MAP_FAILED) throw_errno("mmap");
+        count_ = static_cast<WriteCount*>(memory);
+        terminal.environment = {"LD_PRELOAD=" + tools.write_counter.string(),
+                                std::string(kWriteCountVariable) + "=" + count_file.string()};
+    }
+    process_ = std::make_unique<e2e::PtyProcess>(e2e::PtyProcess::Options{
+        .program = tools.launcher,
+        .arguments = arguments,
+        .environment = e2e::session_environment(terminal),
+        .working_directory = directory_.path(),
+        .size = kTerminal,
+    });
+}
+
+Session::~Session() {
+    process_.reset();
+    if (count_ != nullptr) munmap(count_, sizeof(WriteCount));
+}
+
+std::uint64_t Session::writes() const {
+    if (count_ == nullptr) return 0;
+    return __atomic_load_n(&count_->writes, __ATOMIC_RELAXED);
+}
+
+bool Session::pump(Time deadline) {
+    const std::size_t before = output_.size();
+    const bool progressed = process_->pump(output_, deadline);
+    if (output_.size() == before) return progressed;
+    arrivals_.push_back(Arrival{SteadyClock::now(), output_.size()});
+    screen_.feed(std::string_view(output_).substr(before));
+    // Answers to the program's queries go back as a terminal sends them.
+    const std::string replies = screen_.take_replies();
+    if (!replies.empty() && !process_->exit_status() && !process_->output_closed())
+        process_->write_input(replies);
+    return progressed;
+}
+
+Time Session::type(std::string_view bytes) {
+    const Time now = SteadyClock::now();
+    process_->write_input(bytes);
+    return now;
+}
+
+std::pair<Time, Time> Session::paste(std::string_view bytes, Milliseconds quiet) {
+    // The program answers while it reads; its output is read meanwhile, so
+    // that neither side waits for the other.
+    std::exception_ptr failure;
+    std::atomic<bool> done{false};
+    const Time start = SteadyClock::now();
+    std::thread writer([&] {
+        try {
+            process_->write_input(bytes);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        done = true;
+    });
+    while (!done && !process_->finished()) pump(SteadyClock::now() + Milliseconds(2));
+    writer.join();
+    if (failure) std::rethrow_exception(failure);
+    settle(quiet);
+    const Time last = !arrivals_.empty() && arrivals_.back().at > start ? arrivals_.back().at : start;
+    return {start, last};
+}
+
+Time Session::wait_for(const std::function<bool(const e2e::TerminalScreen&)>& condition,
+                       std::string_view what, Milliseconds timeout) {
+    const Time deadline = SteadyClock::now() + timeout;
+    while (!condition(screen_)) {
+        if (process_->finished())
+            throw BenchFailure("the program ended before " + std::string(what) + "\n" + describe());
+        if (!pump(deadline) && SteadyClock::now() >= deadline)
+            throw BenchFailure("no " + std::string(what) + " within " + std::to_string(timeout.count()) +
+                               " ms\n" + describe());
+    }
+    return arrivals_.empty() ? SteadyClock::now() : arrivals_.back().at;
+}
+
+std::optional<Time> Session::settle(Milliseconds quiet) {
+    std::optional<Time> last;
+    for (;;) {
+        const std::size_t before = arrivals_.size();
+        if (!pump(SteadyClock::now() + quiet)) break;
+        if (arrivals_.size() > before) last = arrivals_.back().at;
+    }
+    return last;
+}
+
+void Session::idle(std::chrono::nanoseconds length) {
+    const Time deadline = SteadyClock::now() + length;
+    while (pump(deadline)) {
+    }
+}
+
+std::optional<Session::Shown> Session::first_shown(const ScreenShot& screen) const {
+    e2e::TerminalScreen replay(screen.size);
+    std::size_t fed = 0;
+    for (const Arrival& arrival : arrivals_) {
+        replay.feed(std::string_view(output_).substr(fed, arrival.end - fed));
+        fed = arrival.end;
+        if (same_screen(take_shot(replay), screen)) return Shown{arrival.at, arrival.end};
+    }
+    return std::nullopt;
+}
+
+void Session::read_reports(Milliseconds timeout) {
+    if (reports_ended_) return;
+    pollfd readable{.fd = reports_.get(), .events = POLLIN, .revents = 0};
+    const int ready = poll(&readable, 1, static_cast<int>(timeout.count()));
+    if (ready < 0 && errno != EINTR) throw_errno("poll");
+    if (ready <= 0) return;
+    char buffer[512];
+    const ssize_t got = read(reports_.get(), buffer, sizeof buffer);
+    if (got < 0 && errno != EINTR) throw_errno("read reports");
+    if (got == 0) reports_ended_ = true;
+    if (got > 0) report_text_.append(buffer, static_cast<std::size_t>(got));
+
+    for (std::size_t end; (end = report_text_.find('\n')) != std::string::npos;) {
+        std::istringstream line(report_text_.substr(0, end));
+        report_text_.erase(0, end + 1);
+        std::string kind;
+        line >> kind;
+        if (kind == "exec") {
+            ExecReport exec;
+            long long at = 0;
+            line >> exec.pid >> at;
+            exec.at = time_from_nanoseconds(at);
+            execs_.push_back(exec);
+        } else if (kind == "exit") {
+            ExitReport exit;
+            long long user = 0;
+            long long system = 0;
+            line >> exit.pid >> exit.status >> user >> system >> exit.max_resident_kb;
+            exit.cpu = std::chrono::nanoseconds(user + system);
+            exits_.push_back(exit);
+        } else if (kind == "fail") {
+            int error = 0;
+            line >> error;
+            throw BenchFailure(std::string("the launcher cannot start the program: ") + std::strerror(error));
+        }
+    }
+}
+
+ExecReport Session::first_exec() {
+    const Time deadline = SteadyClock::now() + kPatience;
+    while (execs_.empty()) {
+        if (reports_ended_ || SteadyClock::now() >= deadline)
+            throw BenchFailure("the launcher reported no exec\n" + describe());
+        read_reports(Milliseconds(100));
+    }
+    return execs_.front();
+}
+
+pid_t Session::running_pid() {
+    read_reports(Milliseconds(0));
+    if (execs_.empty()) return first_exec().pid;
+    return execs_.back().pid;
+}
+
+std::vector<ExitReport> Session::wait_exit(Milliseconds timeout) {
+    const Time deadline = SteadyClock::now() + timeout;
+    while (!process_->finished()) {
+        if (!pump(deadline) && SteadyClock::now() >= deadline)
+            throw BenchFailure("the program did not end within " + std::to_string(timeout.count()) + " ms\n" +
+                               describe());
+    }
+    while (!reports_ended_) {
+        if (SteadyClock::now() >= deadline) throw BenchFailure("the launcher's report did not end");
+        read_reports(Milliseconds(100));
+    }
+    return exits_;
+}
+
+std::string Session::describe() const {
+    std::ostringstream out;
+    const e2e::CursorState cursor = screen_.cursor();
+    out << "screen, cursor at " << cursor.row << "," << cursor.column
+        << (cursor.visible ? " shown" : " hidden") << ":\n"
+        << screen_.dump();
+    if (const auto& status = process_->exit_status()) out << "launcher ended: " << *status << '\n';
+    constexpr std::size_t kTail = 400;
+    const std::string_view tail =
+        std::string_view(output_).substr(output_.size() > kTail ? output_.size() - kTail : 0);
+    out << "last output: " << e2e::visible_bytes(tail) << '\n';
+    return out.str();
+}
+
+}  // namespace quarre::bench

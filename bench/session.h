@@ -1,0 +1,141 @@
+// One measured session: programs started through the launcher in an 80x25
+// pseudo-terminal, their output shown on an emulated terminal and kept with
+// the moment each piece of it arrived, the launcher's reports, and the count
+// of terminal writes when the write counter is loaded.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pty_process.h"
+#include "screen_shot.h"
+#include "temp_directory.h"
+#include "terminal_screen.h"
+#include "unique_fd.h"
+#include "write_count.h"
+
+namespace quarre::bench {
+
+using e2e::SteadyClock;
+using Time = SteadyClock::time_point;
+using Milliseconds = std::chrono::milliseconds;
+
+// Long enough for a loaded machine; only a broken program takes it.
+inline constexpr Milliseconds kPatience{10'000};
+
+// The session went wrong: the program did not do what it is there to do.
+class BenchFailure : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct Tools {
+    std::filesystem::path launcher;
+    std::filesystem::path write_counter;  // the LD_PRELOAD library
+};
+
+struct ExecReport {
+    pid_t pid = 0;
+    Time at;  // just before execve
+};
+
+struct ExitReport {
+    pid_t pid = 0;
+    int status = 0;                  // as wait4 gives it
+    std::chrono::nanoseconds cpu{};  // user + system
+    long max_resident_kb = 0;
+};
+
+// CPU time a running process has used so far.
+struct CpuUse {
+    std::chrono::nanoseconds stat{};    // utime + stime of /proc/PID/stat, in clock ticks
+    std::chrono::nanoseconds on_cpu{};  // /proc/PID/schedstat, exact; 0 where the kernel has none
+};
+CpuUse cpu_use(pid_t pid);
+
+class Session {
+public:
+    struct Options {
+        std::vector<std::vector<std::string>> programs;  // each: the program, then its arguments
+        bool count_writes = false;
+    };
+
+    Session(const Tools& tools, const Options& options);
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    const e2e::TerminalScreen& screen() const { return screen_; }
+    std::size_t output_size() const { return output_.size(); }
+    // Terminal writes so far (with the write counter only).
+    std::uint64_t writes() const;
+
+    // Sends the bytes as typed; returns the moment just before.
+    Time type(std::string_view bytes);
+    // Pastes `bytes` while the program's output is read all the while, then
+    // reads on until nothing arrives for `quiet`. Returns the start of the
+    // paste and the arrival of the last output.
+    std::pair<Time, Time> paste(std::string_view bytes, Milliseconds quiet);
+
+    // Reads output until `condition` holds; returns when the output that made
+    // it hold arrived. Throws BenchFailure, naming `what`, when it does not.
+    Time wait_for(const std::function<bool(const e2e::TerminalScreen&)>& condition, std::string_view what,
+                  Milliseconds timeout = kPatience);
+    // Reads until nothing arrives for `quiet`; returns the arrival of the
+    // last output read, if any.
+    std::optional<Time> settle(Milliseconds quiet);
+    // Reads whatever comes for `length`.
+    void idle(std::chrono::nanoseconds length);
+
+    // The first moment the terminal showed `screen`, and the bytes it had been
+    // sent by then: the output is replayed piece by piece as it arrived.
+    struct Shown {
+        Time at;
+        std::size_t bytes = 0;
+    };
+    std::optional<Shown> first_shown(const ScreenShot& screen) const;
+
+    // The first program's exec; waits for the launcher's report.
+    ExecReport first_exec();
+    // The program that runs now: the last one started.
+    pid_t running_pid();
+    // Waits for the launcher to end; the report of every program it ran.
+    std::vector<ExitReport> wait_exit(Milliseconds timeout = kPatience);
+
+    // The screen and the last output: for failure messages.
+    std::string describe() const;
+
+private:
+    struct Arrival {
+        Time at;
+        std::size_t end = 0;  // output size after it
+    };
+    bool pump(Time deadline);
+    // Takes in the launcher's report lines; waits up to `timeout` for more.
+    void read_reports(Milliseconds timeout);
+
+    e2e::TempDirectory directory_;  // the programs' current directory
+    e2e::TempDirectory scratch_;    // the benchmark's own files
+    e2e::TerminalScreen screen_;
+    std::string output_;
+    std::vector<Arrival> arrivals_;
+    e2e::UniqueFd reports_;
+    std::string report_text_;
+    bool reports_ended_ = false;
+    std::vector<ExecReport> execs_;
+    std::vector<ExitReport> exits_;
+    WriteCount* count_ = nullptr;
+    std::unique_ptr<e2e::PtyProcess> process_;
+};
+
+}  // namespace quarre::bench
