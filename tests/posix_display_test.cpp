@@ -160,8 +160,7 @@ TEST(PosixDisplay, ASmallTerminalShowsTheNoticeUntilAResizeMakesRoom) {
     ScreenImage image = sample_image();
     display.present(image);
     std::string out = pty.output();
-    // "quarre-setup needs 80x25; this terminal is 40x12", cut to the 40 columns there are.
-    EXPECT_TRUE(out.ends_with("\x1b[Hquarre-setup needs 80x25; this terminal ")) << out;
+    EXPECT_TRUE(out.ends_with("\x1b[Hquarre-setup needs 80x25, has 40x12")) << out;
     EXPECT_EQ(out.find("underway"), std::string::npos);
 
     image.at(1, 1).character = 'x';  // the dialogue goes on underneath
@@ -315,9 +314,16 @@ TEST(RawMode, KeepsWhatItDoesNotNeedToChange) {
     EXPECT_EQ(raw.c_cc[VTIME], 0);
 }
 
-TEST(SizeNotice, SaysWhatItNeedsAndHas) {
+TEST(SizeNotice, SaysWhatItNeedsAndHasInTheLongestFormThatFits) {
     EXPECT_EQ(size_notice(12, 60), "quarre-setup needs 80x25; this terminal is 60x12");
-    EXPECT_EQ(size_notice(24, 10), "quarre-set");
+    EXPECT_EQ(size_notice(24, 100), "quarre-setup needs 80x25; this terminal is 100x24");
+    EXPECT_EQ(size_notice(12, 48), "quarre-setup needs 80x25; this terminal is 48x12");
+    EXPECT_EQ(size_notice(12, 47), "quarre-setup needs 80x25, has 47x12");
+    EXPECT_EQ(size_notice(12, 40), "quarre-setup needs 80x25, has 40x12");
+    EXPECT_EQ(size_notice(12, 30), "needs 80x25, has 30x12");
+    EXPECT_EQ(size_notice(5, 15), "80x25 > 15x5");
+    EXPECT_EQ(size_notice(5, 8), "80x25 > ");
+    EXPECT_EQ(size_notice(5, 0), "");
 }
 
 }  // namespace
