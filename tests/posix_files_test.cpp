@@ -10,6 +10,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -17,7 +19,6 @@
 #include <fstream>
 #include <functional>
 #include <optional>
-#include <regex>
 #include <sstream>
 #include <system_error>
 #include <vector>
@@ -147,7 +148,12 @@ TEST_F(PosixFilesTest, ReplacesTheOldFileOnlyAtTheCommit) {
     ASSERT_EQ(error, 0);
     const std::vector<std::string> open = temporaries();
     ASSERT_EQ(open.size(), 1u);
-    EXPECT_TRUE(std::regex_match(open[0], std::regex(R"(\.QUARRE\.CFG\.[A-Za-z0-9]{6})"))) << open[0];
+    const std::string_view prefix = ".QUARRE.CFG.";
+    ASSERT_EQ(open[0].size(), prefix.size() + 6) << open[0];
+    EXPECT_TRUE(open[0].starts_with(prefix)) << open[0];
+    EXPECT_TRUE(std::all_of(open[0].begin() + prefix.size(), open[0].end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) != 0;
+    })) << open[0];
 
     const auto [stored, write_error] = files.write(file, bytes_of("NEW\r\n"));
     EXPECT_EQ(write_error, 0);
