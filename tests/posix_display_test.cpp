@@ -90,6 +90,12 @@ ScreenImage sample_image() {
     return image;
 }
 
+// Presents `image` and sends it, as a wait does before it sleeps.
+void show(PosixDisplay& display, const ScreenImage& image) {
+    display.present(image);
+    display.flush();
+}
+
 TEST(PosixDisplay, RawModeForTheRunAndTheSettingsBackExactly) {
     Pty pty;
     termios found = pty.settings();
@@ -105,7 +111,7 @@ TEST(PosixDisplay, RawModeForTheRunAndTheSettingsBackExactly) {
     EXPECT_EQ(raw.c_cc[VINTR], _POSIX_VDISABLE);
     EXPECT_EQ(raw.c_cc[VSUSP], _POSIX_VDISABLE);
     EXPECT_EQ(raw.c_cc[VQUIT], 28);
-    display.present(sample_image());
+    show(display, sample_image());
     display.close(sample_image());
     EXPECT_TRUE(same_settings(pty.settings(), found));
 }
@@ -120,7 +126,7 @@ TEST(PosixDisplay, CtrlCAndCtrlZArriveAsBytes) {
     display.close(sample_image());
 }
 
-TEST(PosixDisplay, EachFrameIsWhatTheEncoderMakes) {
+TEST(PosixDisplay, EachFrameIsWhatTheEncoderMakesSentWhenTheProgramWaits) {
     Pty pty;
     PosixSignals signals;
     PosixDisplay display(signals, kStyle, pty.terminal(), pty.terminal());
@@ -128,22 +134,31 @@ TEST(PosixDisplay, EachFrameIsWhatTheEncoderMakes) {
     std::string expected;
 
     display.open();
-    EXPECT_EQ(pty.output(), "");  // the take-over goes out with the first frame
     ScreenImage image = sample_image();
     display.present(image);
+    EXPECT_EQ(pty.output(), "");  // the take-over and the frame go out together, before a wait
+    display.flush();
     reference.start(expected);
     reference.encode(image, expected);
     EXPECT_EQ(pty.output(), expected);
 
-    display.present(image);
+    show(display, image);
     EXPECT_EQ(pty.output(), "");  // nothing changed, nothing sent
 
+    // Images presented one after another without a wait: only the last goes out.
+    image.at(12, 12).character = 'y';
+    display.present(image);
     image.at(12, 12).character = 'x';
     display.ring_bell();
     display.present(image);
+    display.flush();
     expected = "\a";
     reference.encode(image, expected);
     EXPECT_EQ(pty.output(), expected);
+
+    display.ring_bell();  // a bell alone goes out too
+    display.flush();
+    EXPECT_EQ(pty.output(), "\a");
 
     image.cursor_row = 20;
     display.close(image);
@@ -158,23 +173,23 @@ TEST(PosixDisplay, ASmallTerminalShowsTheNoticeUntilAResizeMakesRoom) {
     PosixDisplay display(signals, kStyle, pty.terminal(), pty.terminal());
     display.open();
     ScreenImage image = sample_image();
-    display.present(image);
+    show(display, image);
     std::string out = pty.output();
     EXPECT_TRUE(out.ends_with("\x1b[Hquarre-setup needs 80x25, has 40x12")) << out;
     EXPECT_EQ(out.find("underway"), std::string::npos);
 
     image.at(1, 1).character = 'x';  // the dialogue goes on underneath
-    display.present(image);
+    show(display, image);
     EXPECT_EQ(pty.output(), "");
 
     pty.resize(24, 100);
     ::raise(SIGWINCH);
-    display.refresh();
+    display.flush();
     EXPECT_NE(pty.output().find("quarre-setup needs 80x25; this terminal is 100x24"), std::string::npos);
 
     pty.resize(30, 100);
     ::raise(SIGWINCH);
-    display.refresh();  // as a wait does when the signal wakes it
+    display.flush();  // as a wait does when the signal wakes it
     out = pty.output();
     EXPECT_NE(out.find("\x1b[2J"), std::string::npos);
     EXPECT_NE(out.find("underway"), std::string::npos);
@@ -186,13 +201,13 @@ TEST(PosixDisplay, EveryResizeRepaintsTheWholeScreen) {
     PosixSignals signals;
     PosixDisplay display(signals, kStyle, pty.terminal(), pty.terminal());
     display.open();
-    display.present(sample_image());
+    show(display, sample_image());
     pty.output();
-    display.refresh();
+    display.flush();
     EXPECT_EQ(pty.output(), "");  // no resize, no repaint
     pty.resize(30, 90);
     ::raise(SIGWINCH);
-    display.refresh();
+    display.flush();
     std::string out = pty.output();
     EXPECT_NE(out.find("\x1b[2J"), std::string::npos);
     EXPECT_NE(out.find("Configuration program underway!"), std::string::npos);
@@ -205,7 +220,7 @@ TEST(PosixDisplay, ClosingOnASmallTerminalLeavesTheNoticeAndHandsBack) {
     PosixSignals signals;
     PosixDisplay display(signals, kStyle, pty.terminal(), pty.terminal());
     display.open();
-    display.present(sample_image());
+    show(display, sample_image());
     pty.output();
     display.close(sample_image());
     EXPECT_EQ(pty.output(), std::string("\r\n") + std::string(kShowCursor) + std::string(kHandBack));
@@ -218,12 +233,12 @@ TEST(PosixDisplay, AfterAStopTheSettingsAndTheScreenAreTakenAgain) {
     PosixSignals signals;
     PosixDisplay display(signals, kStyle, pty.terminal(), pty.terminal());
     display.open();
-    display.present(sample_image());
+    show(display, sample_image());
     pty.output();
     // Meanwhile a shell had the terminal back in its own settings.
     ::tcsetattr(pty.terminal(), TCSANOW, &found);
     ::raise(SIGCONT);
-    display.refresh();
+    display.flush();
     EXPECT_EQ(pty.settings().c_lflag & ICANON, 0u);
     std::string out = pty.output();
     EXPECT_EQ(out.rfind("\x1b[r\x1b[?7l\x1b[?25l", 0), 0u) << out;
@@ -239,7 +254,7 @@ TEST(PosixDisplay, HandsTheTerminalBackWhenNeverClosed) {
         PosixSignals signals;
         PosixDisplay display(signals, kStyle, pty.terminal(), pty.terminal());
         display.open();
-        display.present(sample_image());
+        show(display, sample_image());
         pty.output();
     }
     EXPECT_EQ(pty.output(), std::string(kShowCursor) + std::string(kHandBack));
@@ -253,7 +268,7 @@ TEST(PosixDisplay, WorksOnOutputThatIsNoTerminal) {
     {
         PosixDisplay display(signals, kStyle, fds[0], fds[1]);
         display.open();
-        display.present(sample_image());
+        show(display, sample_image());
         display.close(sample_image());
     }
     char buffer[8192];
@@ -272,7 +287,7 @@ TEST(PosixDisplay, AnOutputThatIsGoneEndsTheRunAsAHangUp) {
     PosixSignals signals;  // SIGPIPE is ignored while the handlers are in
     PosixDisplay display(signals, kStyle, -1, fds[1]);
     display.open();
-    display.present(sample_image());
+    show(display, sample_image());
     EXPECT_EQ(signals.terminate_signal(), SIGPIPE);
     display.close(sample_image());
     ::close(fds[1]);
@@ -287,7 +302,7 @@ TEST(PosixDisplayDeathTest, ACrashPutsTheTerminalBack) {
             PosixSignals signals;
             PosixDisplay display(signals, kStyle, pty.terminal(), pty.terminal());
             display.open();
-            display.present(sample_image());
+            show(display, sample_image());
             std::abort();
         },
         testing::KilledBySignal(SIGABRT), "");

@@ -75,9 +75,14 @@ struct LateSignal : Later {
 struct KeyboardOnAPipe : testing::Test {
     PosixSignals signals;
     Pipe input;
-    int resizes_seen = 0;  // by the wake hook, as the display sees them
-    PosixKeyboard keyboard{signals, [this] { resizes_seen += signals.take_resize() ? 1 : 0; },
-                           input.reader()};
+    int sleeps = 0;
+    int resizes_seen = 0;  // by the hook before each sleep, as the display sees them
+    PosixKeyboard keyboard{signals, [this] { count_sleep(); }, input.reader()};
+
+    void count_sleep() {
+        ++sleeps;
+        if (signals.take_resize()) ++resizes_seen;
+    }
 
     Key next_key() {
         Key key;
@@ -159,6 +164,15 @@ TEST_F(KeyboardOnAPipe, AResizeDuringAWaitRunsTheWakeHook) {
         EXPECT_EQ(next_key(), ch('x'));
     }
     EXPECT_EQ(resizes_seen, 1);
+}
+
+TEST_F(KeyboardOnAPipe, KeysAlreadyWaitingAreTakenWithoutSleeping) {
+    input.write("abc");
+    for (int c : {'a', 'b', 'c'}) EXPECT_EQ(next_key(), ch(c));
+    EXPECT_EQ(sleeps, 0);  // so the display sent no frame between them
+    Key key;
+    EXPECT_EQ(keyboard.wait_key(monotonic_now() + milliseconds(5), key), Wake::Deadline);
+    EXPECT_EQ(sleeps, 1);
 }
 
 TEST_F(KeyboardOnAPipe, DiscardDropsWhatTheDecoderHolds) {

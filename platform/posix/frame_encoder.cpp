@@ -48,6 +48,15 @@ constexpr std::string_view kClearScreen = "\x1b[2J";
 constexpr std::string_view kHome = "\x1b[H";
 constexpr std::size_t kLongestRewrite = 4;  // cells re-sent in place of a cursor move
 
+// Every ASCII character as a text of its own, for the stand-in glyphs.
+constexpr std::array<char, 128> make_ascii_table() {
+    std::array<char, 128> table{};
+    for (std::size_t i = 0; i < table.size(); ++i) table[i] = static_cast<char>(i);
+    return table;
+}
+constexpr std::array<char, 128> kAsciiCharacters = make_ascii_table();
+std::string_view ascii_glyph(char c) { return {&kAsciiCharacters[static_cast<std::size_t>(c)], 1}; }
+
 void append_number(int value, std::string& out) { out += std::to_string(value); }
 
 // CSI with a count that defaults to 1: "ESC[C", "ESC[5C".
@@ -136,33 +145,36 @@ Style style_of(std::uint8_t attribute, ColourMode mode) {
 
 FrameEncoder::FrameEncoder(TerminalStyle style, bool line_feed_moves)
     : style_(style), line_feed_moves_(line_feed_moves) {
+    // Codes that show the same glyph count as one: the blanks, and in ASCII
+    // every code with the same stand-in.
+    std::array<int, 128> first_with_ascii;
+    first_with_ascii.fill(-1);
     for (int code = 0; code < 256; ++code) {
         auto byte = static_cast<std::uint8_t>(code);
         styles_[byte] = style_of(byte, style_.colours);
         ascii_[byte] = cp437_ascii(byte);
-        canonical_[byte] = byte;
-        for (int earlier = 0; earlier < code; ++earlier) {
-            if (glyph(static_cast<std::uint8_t>(earlier)) == glyph(byte)) {
-                canonical_[byte] = static_cast<std::uint8_t>(earlier);
-                break;
-            }
+        glyphs_[byte] = style_.glyphs == GlyphMode::Unicode ? cp437_utf8(byte) : ascii_glyph(ascii_[byte]);
+        blank_[byte] = glyphs_[byte] == " ";
+        if (style_.glyphs == GlyphMode::Unicode) {
+            canonical_[byte] = blank_[byte] ? std::uint8_t{' '} : byte;
+        } else {
+            int& first = first_with_ascii[static_cast<std::size_t>(ascii_[byte])];
+            if (first < 0) first = code;
+            canonical_[byte] = static_cast<std::uint8_t>(first);
         }
     }
 }
 
-std::string_view FrameEncoder::glyph(std::uint8_t code) const {
-    if (style_.glyphs == GlyphMode::Unicode) return cp437_utf8(code);
-    return {&ascii_[code], 1};
-}
+std::string_view FrameEncoder::glyph(std::uint8_t code) const { return glyphs_[code]; }
 
-void FrameEncoder::append_glyph(std::uint8_t code, std::string& out) const { out += glyph(code); }
+void FrameEncoder::append_glyph(std::uint8_t code, std::string& out) const { out += glyphs_[code]; }
 
 bool FrameEncoder::same_look(Cell a, Cell b) const {
     if (canonical_[a.character] != canonical_[b.character]) return false;
     const Style& first = styles_[a.attribute];
     const Style& second = styles_[b.attribute];
     // A blank shows only its background.
-    if (glyph(a.character) == " " && !first.reverse && !second.reverse) {
+    if (blank_[a.character] && !first.reverse && !second.reverse) {
         return first.background == second.background;
     }
     return first == second;
@@ -171,7 +183,7 @@ bool FrameEncoder::same_look(Cell a, Cell b) const {
 bool FrameEncoder::pen_shows(Cell cell) const {
     if (!pen_) return false;
     const Style& wanted = styles_[cell.attribute];
-    if (glyph(cell.character) == " " && !wanted.reverse) {
+    if (blank_[cell.character] && !wanted.reverse) {
         return pen_->background == wanted.background && !pen_->reverse;
     }
     return *pen_ == wanted;
@@ -179,7 +191,7 @@ bool FrameEncoder::pen_shows(Cell cell) const {
 
 Style FrameEncoder::pen_for(Cell cell) const {
     const Style& wanted = styles_[cell.attribute];
-    if (pen_ && glyph(cell.character) == " " && !wanted.reverse) {
+    if (pen_ && blank_[cell.character] && !wanted.reverse) {
         Style pen = *pen_;
         pen.background = wanted.background;
         pen.reverse = false;
@@ -214,7 +226,7 @@ void FrameEncoder::clear_to_blank(const ScreenImage& image, std::string& out) {
     // that only what differs from it has to be painted.
     std::array<int, 128> counts{};
     for (const Cell& cell : image.cells) {
-        if (glyph(cell.character) == " " && !styles_[cell.attribute].reverse) ++counts[cell.attribute & 0x7F];
+        if (blank_[cell.character] && !styles_[cell.attribute].reverse) ++counts[cell.attribute & 0x7F];
     }
     std::uint8_t attribute = 0x07;
     for (std::size_t candidate = 0; candidate < counts.size(); ++candidate) {
@@ -262,7 +274,12 @@ void FrameEncoder::move_to(int row, int column, std::string& out) {
             auto left = static_cast<std::size_t>(from - column);
             if (left <= kLongestRewrite) keep_shorter(horizontal, std::string(left, '\b'));
             keep_shorter(horizontal, csi_count(from - column, 'D'));
-            if (column > 1) keep_shorter(horizontal, "\r" + csi_count(column - 1, 'C'));
+            if (column > 1) {
+                // Appended rather than "\r" + ...: GCC 12 at -O3 takes that for
+                // an overlapping copy (-Wrestrict).
+                std::string carriage_return(1, '\r');
+                keep_shorter(horizontal, carriage_return.append(csi_count(column - 1, 'C')));
+            }
         } else if (column > from) {
             keep_shorter(horizontal, csi_count(column - from, 'C'));
             if (std::string cells; append_rewrite(row, from, column, cells)) keep_shorter(horizontal, cells);

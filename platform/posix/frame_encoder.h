@@ -72,6 +72,8 @@ private:
     TerminalStyle style_;
     bool line_feed_moves_;
     std::array<Style, 256> styles_{};
+    std::array<std::string_view, 256> glyphs_{};
+    std::array<bool, 256> blank_{};
     std::array<std::uint8_t, 256> canonical_{};  // the first code with the same glyph
     std::array<char, 256> ascii_{};
 

@@ -118,15 +118,16 @@ void PosixDisplay::open() {
 }
 
 void PosixDisplay::present(const ScreenImage& image) {
-    take_changes();
     last_ = image;
-    paint();
+    unsent_ = true;
 }
 
 void PosixDisplay::ring_bell() { pending_ += '\a'; }
 
-void PosixDisplay::refresh() {
-    if (take_changes() && last_) paint();
+void PosixDisplay::flush() {
+    bool changed = take_changes();
+    if (!last_ || !(unsent_ || changed || !pending_.empty())) return;
+    paint();
 }
 
 void PosixDisplay::close(const ScreenImage& image) {
@@ -188,6 +189,7 @@ void PosixDisplay::paint() {
     } else {
         encoder_.encode(*last_, frame_);
     }
+    unsent_ = false;
     send(frame_);
 }
 

@@ -32,13 +32,18 @@ public:
     PosixDisplay& operator=(const PosixDisplay&) = delete;
 
     void open() override;
+    // Keeps `image` for the frame that flush() sends: a frame goes out when
+    // the program is about to wait, so that keys taken one after another
+    // without waiting (a paste) cost one frame, not one each.
     void present(const ScreenImage& image) override;
     void ring_bell() override;
     void close(const ScreenImage& image) override;
 
-    // Repaints at once after a resize or after the process was continued
-    // from a stop; nothing otherwise. Run by every wait when it wakes.
-    void refresh();
+    // Sends the frame of the image last presented, with the bells rung since,
+    // or repaints it all after a resize or after the process was continued
+    // from a stop; sends nothing when the terminal already shows it. Run by
+    // every wait before it sleeps.
+    void flush();
 
 private:
     struct Size {
@@ -65,6 +70,7 @@ private:
     std::optional<Size> too_small_;  // the size of a terminal too small for the model
     bool notice_shown_ = false;
     std::optional<ScreenImage> last_;
+    bool unsent_ = false;  // last_ has not gone out yet
     std::string pending_;  // bytes for the next frame: the take-over, bells
     std::string frame_;
 };

@@ -12,9 +12,9 @@
 
 namespace quarre::posix {
 
-PosixKeyboard::PosixKeyboard(PosixSignals& signals, std::function<void()> on_wake, int input_fd)
+PosixKeyboard::PosixKeyboard(PosixSignals& signals, std::function<void()> before_sleep, int input_fd)
     : signals_(signals),
-      on_wake_(std::move(on_wake)),
+      before_sleep_(std::move(before_sleep)),
       input_fd_(input_fd),
       terminal_(::isatty(input_fd) == 1) {}
 
@@ -25,7 +25,6 @@ Wake PosixKeyboard::wait_key(std::optional<TimePoint> deadline, Key& key) {
         signals_.drain_wakes();
         if (signals_.terminate_signal() != 0) return Wake::Terminate;
         if (signals_.break_requested()) return Wake::Break;
-        if (on_wake_) on_wake_();
 
         decoder_.expire(monotonic_now());
         if (auto next = decoder_.next()) {
@@ -37,7 +36,14 @@ Wake PosixKeyboard::wait_key(std::optional<TimePoint> deadline, Key& key) {
 
         std::optional<TimePoint> until = deadline;
         if (auto pending = decoder_.deadline()) until = until ? std::min(*until, *pending) : *pending;
-        switch (wait_for(signals_.wake_fd(), input_fd_, until)) {
+        // Input already waiting is read before anything is painted, so that
+        // a paste is shown once, when it is in, not key by key.
+        Woken woken = wait_for(signals_.wake_fd(), input_fd_, kAlreadyPassed);
+        if (woken == Woken::Other) {
+            if (before_sleep_) before_sleep_();
+            woken = wait_for(signals_.wake_fd(), input_fd_, until);
+        }
+        switch (woken) {
             case Woken::Input:
                 read_input();
                 break;

@@ -12,9 +12,10 @@ namespace quarre::posix {
 
 class PosixKeyboard final : public Keyboard {
 public:
-    // `on_wake` runs whenever a wait wakes, before anything else is looked
-    // at: the display repaints there after a resize.
-    PosixKeyboard(PosixSignals& signals, std::function<void()> on_wake, int input_fd = 0);
+    // `before_sleep` runs each time the wait is about to sleep, when no key
+    // is waiting: the display sends its frame there, and repaints after a
+    // resize.
+    PosixKeyboard(PosixSignals& signals, std::function<void()> before_sleep, int input_fd = 0);
 
     Wake wait_key(std::optional<TimePoint> deadline, Key& key) override;
     void discard_keys() override;
@@ -27,7 +28,7 @@ private:
     void end_input(int error);
 
     PosixSignals& signals_;
-    std::function<void()> on_wake_;
+    std::function<void()> before_sleep_;
     int input_fd_;
     bool terminal_;
     bool ended_ = false;

@@ -9,8 +9,8 @@ namespace quarre::posix {
 PosixPlatform::PosixPlatform(FileSystem& files)
     : display_(signals_, detect_terminal_style(), STDIN_FILENO, STDOUT_FILENO),
       keyboard_(
-          signals_, [this] { display_.refresh(); }, STDIN_FILENO),
-      timer_(signals_, [this] { display_.refresh(); }),
+          signals_, [this] { display_.flush(); }, STDIN_FILENO),
+      timer_(signals_, [this] { display_.flush(); }),
       platform_{display_, keyboard_, timer_, signals_, files} {}
 
 }  // namespace quarre::posix

@@ -6,8 +6,8 @@
 
 namespace quarre::posix {
 
-PosixTimer::PosixTimer(PosixSignals& signals, std::function<void()> on_wake)
-    : signals_(signals), on_wake_(std::move(on_wake)) {}
+PosixTimer::PosixTimer(PosixSignals& signals, std::function<void()> before_sleep)
+    : signals_(signals), before_sleep_(std::move(before_sleep)) {}
 
 TimePoint PosixTimer::now() { return monotonic_now(); }
 
@@ -16,8 +16,8 @@ Wake PosixTimer::sleep_until(TimePoint deadline) {
         signals_.drain_wakes();
         // The break key only sets its request here; it acts at the next text or key.
         if (signals_.terminate_signal() != 0) return Wake::Terminate;
-        if (on_wake_) on_wake_();
         if (monotonic_now() >= deadline) return Wake::Deadline;
+        if (before_sleep_) before_sleep_();
         wait_for(signals_.wake_fd(), -1, deadline);
     }
 }

@@ -10,16 +10,16 @@ namespace quarre::posix {
 
 class PosixTimer final : public Timer {
 public:
-    // `on_wake` runs whenever the sleep wakes: the display repaints there
-    // after a resize.
-    PosixTimer(PosixSignals& signals, std::function<void()> on_wake);
+    // `before_sleep` runs each time the sleep is about to begin or go on:
+    // the display sends its frame there, and repaints after a resize.
+    PosixTimer(PosixSignals& signals, std::function<void()> before_sleep);
 
     TimePoint now() override;
     Wake sleep_until(TimePoint deadline) override;
 
 private:
     PosixSignals& signals_;
-    std::function<void()> on_wake_;
+    std::function<void()> before_sleep_;
 };
 
 }  // namespace quarre::posix

@@ -7,6 +7,7 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <memory>
 #include <system_error>
 
 #include "platform/posix/crash_cleanup.h"
@@ -161,10 +162,11 @@ void PosixSignals::install() {
 
     // The crash handler runs on a stack of its own, so that a stack overflow
     // still restores the terminal.
-    crash_stack_.resize(std::max<std::size_t>(SIGSTKSZ, 64 * 1024));
+    std::size_t stack_size = std::max<std::size_t>(SIGSTKSZ, 64 * 1024);
+    crash_stack_ = std::make_unique_for_overwrite<char[]>(stack_size);  // untouched until a crash
     stack_t stack{};
-    stack.ss_sp = crash_stack_.data();
-    stack.ss_size = crash_stack_.size();
+    stack.ss_sp = crash_stack_.get();
+    stack.ss_size = stack_size;
     stack_installed_ = ::sigaltstack(&stack, &previous_stack_) == 0;
 
     sigset_t handled;

@@ -8,6 +8,7 @@
 #include <termios.h>
 
 #include <csignal>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -49,7 +50,7 @@ private:
         struct sigaction action;
     };
     std::vector<Saved> saved_;
-    std::vector<char> crash_stack_;
+    std::unique_ptr<char[]> crash_stack_;
     stack_t previous_stack_{};
     bool stack_installed_ = false;
     int wake_read_ = -1;

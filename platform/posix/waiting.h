@@ -17,6 +17,9 @@ enum class Woken : std::uint8_t {
     Other,        // a signal, the deadline, or nothing in particular
 };
 
+// A deadline that has passed: wait_for() then only looks.
+inline constexpr TimePoint kAlreadyPassed{0};
+
 // Sleeps until `input_fd` (none when negative) or `wake_fd` is readable, or
 // until `deadline`. Throws std::system_error when poll() itself fails.
 Woken wait_for(int wake_fd, int input_fd, std::optional<TimePoint> deadline);
