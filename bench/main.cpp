@@ -125,7 +125,8 @@ int main(int argc, char** argv) {
 
     if (settings.peers) {
         for (auto [name, make] :
-             {std::pair{"dialog", &dialog_subject}, std::pair{"whiptail", &whiptail_subject}}) {
+             {std::pair{"dialog", &dialog_subject}, std::pair{"dialog", &chained_dialog_subject},
+              std::pair{"whiptail", &whiptail_subject}}) {
             if (const auto found = find_in_path(name)) {
                 entries.push_back(Entry{make(*found), {}});
             } else {

@@ -164,15 +164,12 @@ void measure_probe(const Tools& tools, const Subject& subject, const std::option
     // The lone Esc at the next question.
     enter_to_prompt(session, subject, 1, nullptr);
     const std::vector<CellPlace> places = type_echoed(session, kTyped, nullptr);
-    auto shows_typed = [&](const e2e::TerminalScreen& screen) {
-        for (std::size_t i = 0; i < places.size(); ++i)
-            if (screen.cell(places[i].row, places[i].column).code_point != static_cast<char32_t>(kTyped[i]))
-                return false;
-        return true;
-    };
+    // Its effect is the first output after it: nothing is sent while a
+    // program waits to tell a lone Esc from the start of a sequence.
+    const std::size_t sent = session.output_size();
     const Time typed = session.type(kEsc);
     const Time cleared = session.wait_for(
-        [&](const e2e::TerminalScreen& screen) { return !shows_typed(screen); }, "a change after Esc");
+        [&](const e2e::TerminalScreen&) { return session.output_size() > sent; }, "output after Esc");
     add(samples, Figure::EscMs, milliseconds(cleared - typed));
     if (subject.kind == SubjectKind::Program) {
         session.settle(kBetweenKeys);

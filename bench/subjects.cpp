@@ -23,13 +23,23 @@ constexpr std::string_view kBoxWidth = "70";
 constexpr std::string_view kAnswerFd = "3";
 constexpr std::string_view kPeerButton = "Cancel";
 
-std::string trimmed(std::string_view prompt) {
-    return std::string(prompt.substr(0, prompt.find_last_not_of(' ') + 1));
+// A prompt as the peers are given it: without the trailing blank, and with
+// single blanks, since dialog folds runs of them when it lays out a box.
+std::string peer_prompt(std::string_view prompt) {
+    std::string text;
+    for (char c : prompt.substr(0, prompt.find_last_not_of(' ') + 1))
+        if (c != ' ' || text.empty() || text.back() != ' ') text += c;
+    return text;
 }
 
 std::vector<std::string> input_box(const std::filesystem::path& program, const Question& question) {
-    return {program.string(),         "--output-fd",           std::string(kAnswerFd), "--inputbox",
-            trimmed(question.prompt), std::string(kBoxHeight), std::string(kBoxWidth)};
+    return {program.string(),
+            "--output-fd",
+            std::string(kAnswerFd),
+            "--inputbox",
+            peer_prompt(question.prompt),
+            std::string(kBoxHeight),
+            std::string(kBoxWidth)};
 }
 
 std::string question_frame_bottom() {
@@ -51,14 +61,21 @@ Subject floor_subject(const std::filesystem::path& floor, std::string screen) {
 }
 
 Subject dialog_subject(const std::filesystem::path& dialog) {
-    // One dialog process, the boxes chained with --and-widget.
+    // As a script asks: one dialog run a box, one after the other.
+    Subject subject{"dialog", SubjectKind::Dialog, {}};
+    for (const Question& question : kQuestions) subject.programs.push_back(input_box(dialog, question));
+    return subject;
+}
+
+Subject chained_dialog_subject(const std::filesystem::path& dialog) {
+    // dialog at its leanest: one process, the boxes chained with --and-widget.
     std::vector<std::string> command{dialog.string(), "--output-fd", std::string(kAnswerFd)};
     for (const Question& question : kQuestions) {
         if (&question != &kQuestions[0]) command.emplace_back("--and-widget");
-        command.insert(command.end(), {"--inputbox", trimmed(question.prompt), std::string(kBoxHeight),
+        command.insert(command.end(), {"--inputbox", peer_prompt(question.prompt), std::string(kBoxHeight),
                                        std::string(kBoxWidth)});
     }
-    return Subject{"dialog", SubjectKind::Dialog, {command}};
+    return Subject{"dialog-chained", SubjectKind::Dialog, {command}};
 }
 
 Subject whiptail_subject(const std::filesystem::path& whiptail) {
@@ -84,7 +101,7 @@ bool prompt_shown(const Subject& subject, const e2e::TerminalScreen& screen, int
     const Question& question = kQuestions[index];
     if (subject.kind == SubjectKind::Program)
         return screen.cursor().visible && screen.contains(std::string(question.prompt) + "? ");
-    return screen.contains(trimmed(question.prompt)) && screen.contains(kPeerButton);
+    return screen.contains(peer_prompt(question.prompt)) && screen.contains(kPeerButton);
 }
 
 bool first_screen_shown(const Subject& subject, const e2e::TerminalScreen& screen) {

@@ -32,7 +32,7 @@ inline constexpr int kQuestionCount = static_cast<int>(std::size(kQuestions));
 enum class SubjectKind {
     Program,   // quarre-setup
     Floor,     // one prepared screen in one write
-    Dialog,    // nine input boxes in one dialog
+    Dialog,    // nine dialog input boxes
     Whiptail,  // nine whiptail input boxes, one after the other
 };
 
@@ -48,6 +48,7 @@ struct Subject {
 Subject program_subject(const std::filesystem::path& binary);
 Subject floor_subject(const std::filesystem::path& floor, std::string screen);
 Subject dialog_subject(const std::filesystem::path& dialog);
+Subject chained_dialog_subject(const std::filesystem::path& dialog);
 Subject whiptail_subject(const std::filesystem::path& whiptail);
 
 // Where `name` is found along PATH.
