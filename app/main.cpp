@@ -8,11 +8,13 @@
 #include "platform/posix/posix_files.h"
 #include "platform/posix/posix_platform.h"
 #include "platform/posix/signals.h"
+#include "platform/posix/standard_descriptors.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> arguments(argv + 1, argv + argc);
     int result = 0;
     try {
+        quarre::posix::open_missing_standard_descriptors();
         // Destroyed before the process ends: the terminal and the signal
         // handlers are back as found, and no temporary file is left.
         quarre::posix::PosixFileSystem files;
