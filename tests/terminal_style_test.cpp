@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+
 namespace quarre::posix {
 namespace {
 
@@ -51,6 +53,15 @@ TEST(TerminalStyle, GlyphModeFromTheCharacterSet) {
     EXPECT_EQ(glyph_mode_for_locale_name("de_DE@euro"), GlyphMode::Ascii);
     EXPECT_EQ(glyph_mode_for_locale_name("POSIX"), GlyphMode::Ascii);
     EXPECT_EQ(glyph_mode_for_locale_name("fr_FR.ISO-8859-1"), GlyphMode::Ascii);
+}
+
+TEST(TerminalStyle, GlyphModeOfTheEnvironmentsLocale) {
+    EXPECT_EQ(glyph_mode_of_locale(""), GlyphMode::Ascii);
+    EXPECT_EQ(glyph_mode_of_locale("C"), GlyphMode::Ascii);
+    EXPECT_EQ(glyph_mode_of_locale("POSIX"), GlyphMode::Ascii);
+    EXPECT_EQ(glyph_mode_of_locale("en_GB.UTF-8"), GlyphMode::Unicode);
+    EXPECT_EQ(glyph_mode_of_locale("xx_NOWHERE"), GlyphMode::Ascii);  // not installed: the C locale
+    EXPECT_STREQ(std::setlocale(LC_CTYPE, nullptr), "C");             // the program's own stays
 }
 
 }  // namespace

@@ -172,14 +172,18 @@ void PosixSignals::install() {
     sigset_t handled;
     sigemptyset(&handled);
     for (const Handling& handling : kHandlings) {
-        struct sigaction old {};
-        if (::sigaction(handling.signal, nullptr, &old) != 0) fail(errno);
-        if (handling.role == Role::KeepIgnoredTerminate && old.sa_handler == SIG_IGN) continue;
         struct sigaction action {};
         action.sa_handler = handler_for(handling.role);
         sigemptyset(&action.sa_mask);
         action.sa_flags = handling.role == Role::Crash ? SA_RESETHAND | SA_ONSTACK : SA_RESTART;
-        if (::sigaction(handling.signal, &action, nullptr) != 0) fail(errno);
+        struct sigaction old {};
+        if (handling.role == Role::KeepIgnoredTerminate) {
+            if (::sigaction(handling.signal, nullptr, &old) != 0) fail(errno);
+            if (old.sa_handler == SIG_IGN) continue;
+            if (::sigaction(handling.signal, &action, nullptr) != 0) fail(errno);
+        } else if (::sigaction(handling.signal, &action, &old) != 0) {
+            fail(errno);
+        }
         saved_.push_back(Saved{handling.signal, old});
         if (handling.role != Role::Ignore) sigaddset(&handled, handling.signal);
     }

@@ -34,6 +34,10 @@ GlyphMode glyph_mode_for(std::string_view codeset);
 // is not installed.
 GlyphMode glyph_mode_for_locale_name(std::string_view name);
 
+// The glyph mode of the locale the environment names (LC_ALL, LC_CTYPE,
+// LANG): by its name where that gives the character set, else by loading it.
+GlyphMode glyph_mode_of_locale(std::string_view name);
+
 // The style of the terminal this process runs on, from its environment and
 // locale.
 TerminalStyle detect_terminal_style();
