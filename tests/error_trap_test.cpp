@@ -241,3 +241,22 @@ TEST(ErrorTrap, ABreakPendingAtItsFirstTextEndsTheRunThere) {
 
 }  // namespace
 }  // namespace quarre
+
+namespace quarre {
+namespace {
+
+// The exit code says whether QUARRE.CFG was written in full, also when the
+// trap itself fails after the file was committed.
+TEST(ErrorTrap, AFailureInsideTheTrapAfterTheFileWasWrittenEndsWithZero) {
+    FakeMachine machine;
+    // The completion pause fails, then the trap's own pause.
+    auto fault = [pauses = 0](Operation operation) mutable {
+        return operation == Operation::PauseSeconds && ++pauses <= 2 ? 5 : 0;
+    };
+    Outcome outcome = run_with(machine, fault, kAnswers);
+    EXPECT_EQ(outcome.exit_code, 0);
+    EXPECT_TRUE(machine.files.file(std::string(kConfigFileName)).has_value());
+}
+
+}  // namespace
+}  // namespace quarre
