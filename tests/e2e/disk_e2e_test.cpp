@@ -15,10 +15,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "quarre_program.h"
 #include "terminal_session.h"
 
 namespace quarre::e2e {
@@ -27,32 +27,16 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-constexpr std::string_view kColourPrompt = "Do you want colour? [Y]es (N)o ? ";
 constexpr std::string_view kQuitting = "ERROR WRITING TO DISK. QUITTING.";
 constexpr std::string_view kWritten = "Configuration file written.";
 constexpr std::string_view kOldFile = "OLD\r\nCONFIGURATION\r\nLONGER THAN THE NEW ONE\r\n";
-constexpr std::string_view kDefaultFile = "Y\r\nCOM1\r\n1200\r\nN\r\n8\r\n1\r\n**\r\nT\r\nTHE OTHER GUY\r\n";
 constexpr const char* kUnshare = "/usr/bin/unshare";
 // Nine error screens of one second each, on a slow machine.
 constexpr auto kNineErrorScreens = 60s;
 
-std::string file_contents(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
 void put(const fs::path& path, std::string_view bytes) {
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     file << bytes;
-}
-
-std::vector<std::string> entries(const fs::path& directory) {
-    std::vector<std::string> names;
-    for (const fs::directory_entry& entry : fs::directory_iterator(directory)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 std::string error_line(int number, std::string_view device) {
@@ -153,7 +137,7 @@ TEST(Disk, AReadOnlyFileIsRefusedAndKept) {
     EXPECT_EQ(file_contents(file), kOldFile);
     EXPECT_EQ(fs::status(file).permissions(),
               fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-    EXPECT_EQ(entries(directory.path()), std::vector<std::string>{"QUARRE.CFG"});
+    EXPECT_EQ(directory_entries(directory.path()), std::vector<std::string>{"QUARRE.CFG"});
 }
 
 TEST(Disk, ADirectoryOfThatNameIsRefused) {
@@ -164,7 +148,7 @@ TEST(Disk, ADirectoryOfThatNameIsRefused) {
     EXPECT_EQ(answer_and_wait(session), exited_with(1)) << session.describe();
     expect_quit_after(session, 75, "", 11);
     EXPECT_TRUE(fs::is_directory(directory.path() / "QUARRE.CFG"));
-    EXPECT_EQ(entries(directory.path()), std::vector<std::string>{"QUARRE.CFG"});
+    EXPECT_EQ(directory_entries(directory.path()), std::vector<std::string>{"QUARRE.CFG"});
 }
 
 TEST(Disk, ALongerFileIsReplacedWholeAndKeepsItsMode) {
@@ -178,7 +162,7 @@ TEST(Disk, ALongerFileIsReplacedWholeAndKeepsItsMode) {
     EXPECT_EQ(file_contents(file), kDefaultFile);
     EXPECT_EQ(fs::status(file).permissions(),
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-    EXPECT_EQ(entries(directory.path()), std::vector<std::string>{"QUARRE.CFG"});
+    EXPECT_EQ(directory_entries(directory.path()), std::vector<std::string>{"QUARRE.CFG"});
 }
 
 TEST(Disk, AReadOnlyMediumIsAWriteProtectedDisk) {

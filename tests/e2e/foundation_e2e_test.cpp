@@ -4,81 +4,16 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <filesystem>
-#include <fstream>
-#include <initializer_list>
-#include <iterator>
-#include <sstream>
+#include <string>
+#include <vector>
 
+#include "quarre_program.h"
 #include "terminal_session.h"
 
 namespace quarre::e2e {
 namespace {
 
 using namespace std::chrono_literals;
-namespace fs = std::filesystem;
-
-constexpr std::string_view kColourPrompt = "Do you want colour? [Y]es (N)o ? ";
-constexpr std::string_view kPortPrompt = "What Com Port  i.e. [COM1], COM2 ? ";
-constexpr std::string_view kHandOff = "Returning to Main Quarrendel Program!";
-constexpr std::string_view kBanner = "Modem Quarrendel Ver 2.0 by Tobin Vaskeray,  03/88";
-// The file that nine empty answers give.
-constexpr std::string_view kDefaultFile = "Y\r\nCOM1\r\n1200\r\nN\r\n8\r\n1\r\n**\r\nT\r\nTHE OTHER GUY\r\n";
-
-// The title panel with an empty question line, as the terminal shows it.
-constexpr std::string_view kTitlePanel[25] = {
-    "",
-    "",
-    "",
-    "",
-    "      ╔════════════════════════════════════════════════════════════════╗",
-    "      ║                                                                ║",
-    "      ║                     Modem Quarrendel Ver 2.1                   ║",
-    "      ║                        By Tobin Vaskeray                       ║",
-    "      ║                                                                ║",
-    "      ║                 Configuration program underway!                ║",
-    "      ║           Defaults are indicated by [bracketed] items          ║",
-    "      ║An ATZ is sent to the modem first then the Initialization String║",
-    "      ╚════════════════════════════════════════════════════════════════╝",
-    "",
-    "",
-    "    ╔════════════════════════════════════════════════════════════════════╗",
-    "    ║                                                                    ║",
-    "    ║                                                                    ║",
-    "    ╚════════════════════════════════════════════════════════════════════╝",
-    "",
-    "",
-    "",
-    "",
-    "",
-    "",
-};
-
-constexpr std::string_view kEmptyScreen[25] = {};
-
-struct Placement {
-    int row;
-    int column;
-    std::string_view text;
-};
-
-// A screen picture in the form TerminalScreen::dump() gives.
-std::string picture(const std::string_view (&rows)[25], std::initializer_list<Placement> placements) {
-    std::u32string lines[25];
-    for (int row = 0; row < 25; ++row) {
-        lines[row] = from_utf8(rows[row]);
-        lines[row].resize(80, U' ');
-    }
-    for (const Placement& placement : placements)
-        lines[placement.row - 1].replace(static_cast<std::size_t>(placement.column - 1),
-                                         placement.text.size(), from_utf8(placement.text));
-    std::string text;
-    for (std::u32string& line : lines) {
-        line.erase(line.find_last_not_of(U' ') + 1);
-        text += to_utf8(line) + '\n';
-    }
-    return text;
-}
 
 // The cells of the panel and their foreground in each scheme.
 struct Span {
@@ -106,100 +41,15 @@ constexpr Span kPanelColours[] = {
     {19, 5, 70, 7, 6},    //
 };
 
-// A PC colour number as the terminal's indexed colour: the PC counts blue,
-// green, red in its low bits, ANSI red, green, blue (brown 6 is SGR 33).
-Colour pc_colour(int pc) { return Colour::indexed((pc & 0b1010) | ((pc & 1) << 2) | ((pc & 4) >> 2)); }
-
-// The standard PC text palette, as sent to a terminal that shows 24-bit colour.
-constexpr std::uint32_t kPcPalette[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
-                                          0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
-                                          0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
-
-// The foreground of every visible character in a run of cells; a blank's
-// foreground cannot be seen, so the program need not set it.
-void expect_foreground(const TerminalScreen& screen, int row, int column, int length, Colour colour) {
-    for (int at = column; at < column + length; ++at) {
-        const TerminalCell cell = screen.cell(row, at);
-        if (cell.code_point != U' ') {
-            EXPECT_EQ(cell.foreground, colour) << "row " << row << ", column " << at;
-        }
-    }
-}
-
-SessionOptions quarre_setup(std::vector<std::string> arguments = {}, TerminalSize size = {}) {
-    SessionOptions options;
-    options.program = QUARRE_BINARY;
-    options.arguments = std::move(arguments);
-    options.size = size;
-    return options;
-}
-
-bool at_colour_question(TerminalSession& session) { return session.wait_for_text_at(17, 6, kColourPrompt); }
-
-// Answers the colour question with `colour_answer` and the eight others with Enter.
-void answer_questions(TerminalSession& session, std::string_view colour_answer = "") {
-    ASSERT_TRUE(at_colour_question(session)) << session.describe();
-    std::string keys(colour_answer);
-    for (int question = 0; question < 9; ++question) keys += keys::kEnter;
-    session.send(keys);
-}
-
-std::string file_contents(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
-std::vector<std::string> directory_entries(const fs::path& directory) {
-    std::vector<std::string> names;
-    for (const fs::directory_entry& entry : fs::directory_iterator(directory))
-        names.push_back(entry.path().filename().string());
-    return names;
-}
-
-// What every ending must leave: the settings as found, the cursor shown,
-// normal colours for the shell, autowrap back on, the primary screen.
-void expect_terminal_restored(const TerminalSession& session) {
-    EXPECT_EQ(session.settings_now(), session.settings_before());
-    EXPECT_TRUE(session.screen().cursor().visible);
-    const TerminalCell pen = session.screen().pen();
-    EXPECT_EQ(pen.foreground, Colour::default_colour());
-    EXPECT_EQ(pen.background, Colour::default_colour());
-    EXPECT_FALSE(pen.bold || pen.blink || pen.reverse || pen.underline);
-    const std::string& output = session.output();
-    EXPECT_NE(output.find("\x1b[0m"), std::string::npos);
-    const std::size_t wrap_off = output.rfind("\x1b[?7l");
-    const std::size_t wrap_on = output.rfind("\x1b[?7h");
-    EXPECT_NE(wrap_off, std::string::npos) << "autowrap was never switched off";
-    EXPECT_NE(wrap_on, std::string::npos) << "autowrap was not switched back on";
-    if (wrap_off != std::string::npos && wrap_on != std::string::npos) {
-        EXPECT_GT(wrap_on, wrap_off) << "autowrap left off";
-    }
-    EXPECT_FALSE(session.screen().alternate_screen_used());
-    EXPECT_EQ(session.screen().scrolled_rows(), 0);
-}
-
-// The parameters of every SGR sequence in `output`.
-std::vector<int> sgr_parameters(std::string_view output) {
-    std::vector<int> parameters;
-    for (std::size_t at = output.find("\x1b["); at != std::string_view::npos;
-         at = output.find("\x1b[", at + 2)) {
-        const std::size_t end = output.find_first_not_of("0123456789;", at + 2);
-        if (end == std::string_view::npos || output[end] != 'm') continue;
-        std::istringstream fields(std::string(output.substr(at + 2, end - at - 2)));
-        for (std::string field; std::getline(fields, field, ';');)
-            parameters.push_back(field.empty() ? 0 : std::stoi(field));
-    }
-    return parameters;
-}
-
 TEST(TitlePanel, MonochromeAtTheColourQuestion) {
     TerminalSession session(quarre_setup());
     ASSERT_TRUE(at_colour_question(session)) << session.describe();
     const TerminalScreen& screen = session.screen();
     EXPECT_EQ(screen.dump(), picture(kTitlePanel, {{17, 6, kColourPrompt}}));
     for (const Span& span : kPanelColours)
-        expect_foreground(screen, span.row, span.column, span.length, pc_colour(span.monochrome));
-    expect_foreground(screen, 17, 6, static_cast<int>(kColourPrompt.size()), pc_colour(7));
+        EXPECT_EQ(foreground_faults(screen, span.row, span.column, span.length, pc_colour(span.monochrome)),
+                  "");
+    EXPECT_EQ(foreground_faults(screen, 17, 6, static_cast<int>(kColourPrompt.size()), pc_colour(7)), "");
     // The screen was cleared on black, and nothing blinks or is bold.
     for (int row = 1; row <= 25; ++row)
         for (int column = 1; column <= 80; ++column) {
@@ -221,8 +71,8 @@ TEST(TitlePanel, ColourAfterAnEmptyColourAnswer) {
     const TerminalScreen& screen = session.screen();
     EXPECT_EQ(screen.dump(), picture(kTitlePanel, {{17, 6, kPortPrompt}}));
     for (const Span& span : kPanelColours)
-        expect_foreground(screen, span.row, span.column, span.length, pc_colour(span.colour));
-    expect_foreground(screen, 17, 6, static_cast<int>(kPortPrompt.size()), pc_colour(3));
+        EXPECT_EQ(foreground_faults(screen, span.row, span.column, span.length, pc_colour(span.colour)), "");
+    EXPECT_EQ(foreground_faults(screen, 17, 6, static_cast<int>(kPortPrompt.size()), pc_colour(3)), "");
     EXPECT_EQ(screen.cell(7, 29).background, pc_colour(0));
     EXPECT_EQ(screen.cursor(), (CursorState{17, 41, true}));
 }
@@ -257,7 +107,7 @@ TEST(TitlePanel, MonochromeTerminalGetsAttributesInsteadOfColours) {
 
     // The colour scheme, chosen by the default answer, looks monochrome too,
     // and the hand-off message blinks.
-    ASSERT_NO_FATAL_FAILURE(answer_questions(session));
+    ASSERT_TRUE(answer_questions(session)) << session.describe();
     ASSERT_TRUE(session.wait_for_text_at(17, 22, kHandOff)) << session.describe();
     EXPECT_TRUE(screen.cell(7, 29).bold);   // 11
     EXPECT_FALSE(screen.cell(8, 32).bold);  // 3
@@ -266,7 +116,7 @@ TEST(TitlePanel, MonochromeTerminalGetsAttributesInsteadOfColours) {
     for (int parameter : sgr_parameters(session.output()))
         EXPECT_FALSE((parameter >= 30 && parameter <= 49) || (parameter >= 90 && parameter <= 107))
             << "colour SGR " << parameter << " sent in spite of NO_COLOR";
-    expect_terminal_restored(session);
+    EXPECT_EQ(restoration_faults(session), "") << session.describe();
 }
 
 TEST(TitlePanel, AsciiFramesOutsideAUtf8Locale) {
@@ -296,9 +146,9 @@ TEST(SmallTerminal, ShowsTheSizeNoticeThenTheWholeScreenOnceLargeEnough) {
         return session.screen().dump() == picture(kTitlePanel, {{17, 6, kColourPrompt}});
     })) << session.describe();
     EXPECT_EQ(session.screen().cursor(), (CursorState{17, 39, true}));
-    ASSERT_NO_FATAL_FAILURE(answer_questions(session, "n"));
+    ASSERT_TRUE(answer_questions(session, "n")) << session.describe();
     ASSERT_EQ(session.wait_exit(), exited_with(0)) << session.describe();
-    expect_terminal_restored(session);
+    EXPECT_EQ(restoration_faults(session), "") << session.describe();
 }
 
 struct BannerCase {
@@ -316,14 +166,14 @@ class BannerEnding : public testing::TestWithParam<BannerCase> {};
 
 TEST_P(BannerEnding, LeavesOnlyTheBannerAndWritesTheFile) {
     TerminalSession session(quarre_setup());
-    ASSERT_NO_FATAL_FAILURE(answer_questions(session, GetParam().colour_answer));
+    ASSERT_TRUE(answer_questions(session, GetParam().colour_answer)) << session.describe();
     ASSERT_EQ(session.wait_exit(), exited_with(0)) << session.describe();
     const TerminalScreen& screen = session.screen();
     EXPECT_EQ(screen.dump(), picture(kEmptyScreen, {{2, 1, kBanner}}));
     EXPECT_EQ(screen.cell(2, 1).foreground, pc_colour(GetParam().banner_colour));
     EXPECT_EQ(screen.cell(2, 1).background, pc_colour(0));
     EXPECT_EQ(screen.cursor(), (CursorState{3, 1, true}));
-    expect_terminal_restored(session);
+    EXPECT_EQ(restoration_faults(session), "") << session.describe();
     EXPECT_EQ(file_contents(session.directory() / "QUARRE.CFG"), GetParam().file);
     EXPECT_EQ(directory_entries(session.directory()), std::vector<std::string>{"QUARRE.CFG"});
 }
@@ -335,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(HandOffEnding, BlinksTheMessageForFourSecondsAndLeavesIt) {
     TerminalSession session(quarre_setup({"/S"}));
-    ASSERT_NO_FATAL_FAILURE(answer_questions(session));
+    ASSERT_TRUE(answer_questions(session)) << session.describe();
     ASSERT_TRUE(session.wait_for_text_at(17, 22, kHandOff)) << session.describe();
     const auto shown = SteadyClock::now();
     const auto status = session.wait_exit();
@@ -347,13 +197,13 @@ TEST(HandOffEnding, BlinksTheMessageForFourSecondsAndLeavesIt) {
     const TerminalScreen& screen = session.screen();
     // Only the message on the question line; the frames and the panel stay.
     EXPECT_EQ(screen.dump(), picture(kTitlePanel, {{17, 22, kHandOff}}));
-    expect_foreground(screen, 17, 22, static_cast<int>(kHandOff.size()), pc_colour(14));
+    EXPECT_EQ(foreground_faults(screen, 17, 22, static_cast<int>(kHandOff.size()), pc_colour(14)), "");
     for (int column = 22; column < 22 + static_cast<int>(kHandOff.size()); ++column)
         if (screen.cell(17, column).code_point != U' ') {
             EXPECT_TRUE(screen.cell(17, column).blink) << "column " << column;
         }
     EXPECT_EQ(screen.cell(7, 29).foreground, pc_colour(11));
-    expect_terminal_restored(session);
+    EXPECT_EQ(restoration_faults(session), "") << session.describe();
     EXPECT_EQ(file_contents(session.directory() / "QUARRE.CFG"), kDefaultFile);
 }
 
@@ -372,7 +222,7 @@ class CommandLine : public testing::TestWithParam<CommandCase> {};
 // The arguments joined by blanks, leading blanks dropped, compared whole with "/S".
 TEST_P(CommandLine, ChoosesTheEnding) {
     TerminalSession session(quarre_setup(GetParam().arguments));
-    ASSERT_NO_FATAL_FAILURE(answer_questions(session));
+    ASSERT_TRUE(answer_questions(session)) << session.describe();
     const std::string_view ending = GetParam().hand_off ? kHandOff : kBanner;
     const std::string_view other = GetParam().hand_off ? kBanner : kHandOff;
     ASSERT_TRUE(session.wait_for_text(ending)) << session.describe();
@@ -397,7 +247,7 @@ TEST(BreakKey, EndsTheRunAtAQuestionWithNothingWritten) {
     ASSERT_EQ(session.wait_exit(), exited_with(0)) << session.describe();
     // The screen keeps the panel and the half-typed answer.
     EXPECT_EQ(session.screen().dump(), picture(kTitlePanel, {{17, 6, std::string(kPortPrompt) + "com2"}}));
-    expect_terminal_restored(session);
+    EXPECT_EQ(restoration_faults(session), "") << session.describe();
     EXPECT_TRUE(directory_entries(session.directory()).empty());
 }
 
@@ -426,7 +276,7 @@ class TerminatingSignal : public testing::TestWithParam<SignalCase> {};
 TEST_P(TerminatingSignal, EndsTheRunAtOnceAndKillsTheProgramWithIt) {
     TerminalSession session(quarre_setup({"/S"}));
     if (GetParam().in_pause) {
-        ASSERT_NO_FATAL_FAILURE(answer_questions(session));
+        ASSERT_TRUE(answer_questions(session)) << session.describe();
         ASSERT_TRUE(session.wait_for_text_at(17, 22, kHandOff)) << session.describe();
     } else {
         ASSERT_TRUE(at_colour_question(session)) << session.describe();
@@ -434,7 +284,7 @@ TEST_P(TerminatingSignal, EndsTheRunAtOnceAndKillsTheProgramWithIt) {
     session.send_signal(GetParam().signal);
     // Well before the pause would have ended.
     ASSERT_EQ(session.wait_exit(2500ms), killed_by(GetParam().signal)) << session.describe();
-    expect_terminal_restored(session);
+    EXPECT_EQ(restoration_faults(session), "") << session.describe();
     for (const std::string& name : directory_entries(session.directory()))
         EXPECT_EQ(name, "QUARRE.CFG") << "left behind";
 }

@@ -1,0 +1,117 @@
+// quarre-setup as the end-to-end tests see it: its texts, the title panel as
+// a terminal shows it, how a test starts it, and what every ending must leave.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "terminal_session.h"
+
+namespace quarre::e2e {
+
+inline constexpr std::string_view kColourPrompt = "Do you want colour? [Y]es (N)o ? ";
+inline constexpr std::string_view kPortPrompt = "What Com Port  i.e. [COM1], COM2 ? ";
+inline constexpr std::string_view kHandOff = "Returning to Main Quarrendel Program!";
+inline constexpr std::string_view kBanner = "Modem Quarrendel Ver 2.0 by Tobin Vaskeray,  03/88";
+// The file that nine empty answers give.
+inline constexpr std::string_view kDefaultFile =
+    "Y\r\nCOM1\r\n1200\r\nN\r\n8\r\n1\r\n**\r\nT\r\nTHE OTHER GUY\r\n";
+
+// The title panel with an empty question line, as the terminal shows it.
+inline constexpr std::string_view kTitlePanel[25] = {
+    "",
+    "",
+    "",
+    "",
+    "      ╔════════════════════════════════════════════════════════════════╗",
+    "      ║                                                                ║",
+    "      ║                     Modem Quarrendel Ver 2.1                   ║",
+    "      ║                        By Tobin Vaskeray                       ║",
+    "      ║                                                                ║",
+    "      ║                 Configuration program underway!                ║",
+    "      ║           Defaults are indicated by [bracketed] items          ║",
+    "      ║An ATZ is sent to the modem first then the Initialization String║",
+    "      ╚════════════════════════════════════════════════════════════════╝",
+    "",
+    "",
+    "    ╔════════════════════════════════════════════════════════════════════╗",
+    "    ║                                                                    ║",
+    "    ║                                                                    ║",
+    "    ╚════════════════════════════════════════════════════════════════════╝",
+    "",
+    "",
+    "",
+    "",
+    "",
+    "",
+};
+
+inline constexpr std::string_view kEmptyScreen[25] = {};
+
+struct Placement {
+    int row;
+    int column;
+    std::string_view text;  // UTF-8
+};
+
+// A screen picture in the form TerminalScreen::dump() gives: `rows` with
+// `placements` written over them.
+std::string picture(const std::string_view (&rows)[25], std::initializer_list<Placement> placements);
+
+// A PC colour number as the terminal's indexed colour: the PC counts blue,
+// green, red in its low bits, ANSI red, green, blue (brown 6 is SGR 33).
+Colour pc_colour(int pc);
+
+// The standard PC text palette, as sent to a terminal that shows 24-bit colour.
+inline constexpr std::uint32_t kPcPalette[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
+                                                 0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
+                                                 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+
+#ifdef QUARRE_BINARY  // the program under test: the build defines it for the test executables
+// The program in a terminal of `size`, in a fresh directory of its own.
+inline SessionOptions quarre_setup(std::vector<std::string> arguments = {}, TerminalSize size = {}) {
+    SessionOptions options;
+    options.program = QUARRE_BINARY;
+    options.arguments = std::move(arguments);
+    options.size = size;
+    return options;
+}
+#endif
+
+// Waits for the colour question, the first one.
+bool at_colour_question(TerminalSession& session);
+// Waits for the colour question, then answers it with `colour_answer` and the
+// eight others with Enter; false when the question never came.
+bool answer_questions(TerminalSession& session, std::string_view colour_answer = "");
+
+std::string file_contents(const std::filesystem::path& path);
+// The names in `directory`, sorted.
+std::vector<std::string> directory_entries(const std::filesystem::path& directory);
+
+// The parameters of every SGR sequence in `output`, in order.
+std::vector<int> sgr_parameters(std::string_view output);
+
+// Every visible character of `length` cells from (row, column) whose
+// foreground is not `colour`, one line each; empty when there is none. A
+// blank's foreground cannot be seen, so the program need not set it.
+std::string foreground_faults(const TerminalScreen& screen, int row, int column, int length, Colour colour);
+
+// What the bytes a run wrote leave wrong on a terminal, one line each; empty
+// when they end with the terminal handed back: autowrap switched off for the
+// run and back on at the end (the last mode sequence for it is ESC[?7h), the
+// cursor shown, and the last SGR a reset (ESC[0m) so the shell's next output
+// has normal colours.
+std::string output_restoration_faults(std::string_view output);
+
+// What the program's ending left wrong, one line each; empty when it handed
+// the terminal back as every ending must: the bytes as above, the terminal's
+// settings exactly as found (`stty -g` the same), the cursor shown, the pen
+// normal, the primary screen, nothing scrolled.
+std::string restoration_faults(const TerminalSession& session);
+
+}  // namespace quarre::e2e
