@@ -152,13 +152,13 @@ FrameEncoder::FrameEncoder(TerminalStyle style, bool line_feed_moves)
     for (int code = 0; code < 256; ++code) {
         auto byte = static_cast<std::uint8_t>(code);
         styles_[byte] = style_of(byte, style_.colours);
-        ascii_[byte] = cp437_ascii(byte);
-        glyphs_[byte] = style_.glyphs == GlyphMode::Unicode ? cp437_utf8(byte) : ascii_glyph(ascii_[byte]);
+        char ascii = cp437_ascii(byte);
+        glyphs_[byte] = style_.glyphs == GlyphMode::Unicode ? cp437_utf8(byte) : ascii_glyph(ascii);
         blank_[byte] = glyphs_[byte] == " ";
         if (style_.glyphs == GlyphMode::Unicode) {
             canonical_[byte] = blank_[byte] ? std::uint8_t{' '} : byte;
         } else {
-            int& first = first_with_ascii[static_cast<std::size_t>(ascii_[byte])];
+            int& first = first_with_ascii[static_cast<std::size_t>(ascii)];
             if (first < 0) first = code;
             canonical_[byte] = static_cast<std::uint8_t>(first);
         }
@@ -300,7 +300,8 @@ void FrameEncoder::encode(const ScreenImage& image, std::string& out) {
         for (int column = 1; column <= kScreenColumns; ++column) {
             Cell cell = image.at(row, column);
             Cell& shown = shown_.at(row, column);
-            if (same_look(shown, cell)) continue;
+            // Most cells of a frame are as they were: the byte compare first.
+            if (shown == cell || same_look(shown, cell)) continue;
             move_to(row, column, out);
             if (!pen_shows(cell)) set_pen(pen_for(cell), out);
             append_glyph(cell.character, out);

@@ -75,7 +75,6 @@ private:
     std::array<std::string_view, 256> glyphs_{};
     std::array<bool, 256> blank_{};
     std::array<std::uint8_t, 256> canonical_{};  // the first code with the same glyph
-    std::array<char, 256> ascii_{};
 
     // What the terminal is known to show.
     ScreenImage shown_{};

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <csignal>
 #include <system_error>
+#include <utility>
 
 namespace quarre::posix {
 namespace {
@@ -133,8 +134,7 @@ void PosixDisplay::flush() {
 void PosixDisplay::close(const ScreenImage& image) {
     take_changes();
     last_ = image;
-    frame_ = std::move(pending_);
-    pending_.clear();
+    take_pending(frame_);
     if (too_small_) {
         if (!notice_shown_)
             encoder_.encode_notice(size_notice(too_small_->rows, too_small_->columns), frame_);
@@ -147,6 +147,12 @@ void PosixDisplay::close(const ScreenImage& image) {
     send(frame_);
     restore_settings();
     open_ = false;
+}
+
+void PosixDisplay::take_pending(std::string& frame) {
+    // Swapped, so that both buffers keep what they have grown to.
+    frame.clear();
+    std::swap(frame, pending_);
 }
 
 bool PosixDisplay::take_changes() {
@@ -179,8 +185,7 @@ void PosixDisplay::read_size() {
 }
 
 void PosixDisplay::paint() {
-    frame_ = std::move(pending_);
-    pending_.clear();
+    take_pending(frame_);
     if (too_small_) {
         if (!notice_shown_) {
             encoder_.encode_notice(size_notice(too_small_->rows, too_small_->columns), frame_);

@@ -50,6 +50,8 @@ private:
         int rows;
         int columns;
     };
+    // Starts `frame` with what is pending for the next frame.
+    void take_pending(std::string& frame);
     bool take_changes();
     void read_size();
     void paint();
