@@ -50,6 +50,10 @@ std::optional<bool> last_private_mode(const std::vector<ControlSequence>& sequen
 }  // namespace
 
 std::string picture(const std::string_view (&rows)[25], std::initializer_list<Placement> placements) {
+    return picture(rows, std::vector<Placement>(placements));
+}
+
+std::string picture(const std::string_view (&rows)[25], const std::vector<Placement>& placements) {
     std::u32string lines[25];
     for (int row = 0; row < 25; ++row) {
         lines[row] = from_utf8(rows[row]);
@@ -66,6 +70,13 @@ std::string picture(const std::string_view (&rows)[25], std::initializer_list<Pl
         text += to_utf8(line) + '\n';
     }
     return text;
+}
+
+bool wait_for_screen(TerminalSession& session, const std::string& expected,
+                     std::optional<CursorState> cursor) {
+    return session.wait_until([&] {
+        return session.screen().dump() == expected && (!cursor || session.screen().cursor() == *cursor);
+    });
 }
 
 Colour pc_colour(int pc) { return Colour::indexed((pc & 0b1010) | ((pc & 1) << 2) | ((pc & 4) >> 2)); }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -62,6 +63,12 @@ struct Placement {
 // A screen picture in the form TerminalScreen::dump() gives: `rows` with
 // `placements` written over them.
 std::string picture(const std::string_view (&rows)[25], std::initializer_list<Placement> placements);
+std::string picture(const std::string_view (&rows)[25], const std::vector<Placement>& placements);
+
+// Reads output until the screen is `expected` (a picture) with the cursor
+// at `cursor`, when given; false when it is not by the timeout.
+bool wait_for_screen(TerminalSession& session, const std::string& expected,
+                     std::optional<CursorState> cursor = std::nullopt);
 
 // A PC colour number as the terminal's indexed colour: the PC counts blue,
 // green, red in its low bits, ANSI red, green, blue (brown 6 is SGR 33).
@@ -79,6 +86,20 @@ inline SessionOptions quarre_setup(std::vector<std::string> arguments = {}, Term
     options.program = QUARRE_BINARY;
     options.arguments = std::move(arguments);
     options.size = size;
+    return options;
+}
+
+// The program started by sh in the terminal with `redirections` (sh syntax,
+// such as "</dev/null" or ">screen.out") and, when `piped_input` is given,
+// that text piped into its standard input. The shell exits with the
+// program's status (128 + N for death by signal N).
+inline SessionOptions quarre_setup_in_shell(std::string_view redirections,
+                                            std::optional<std::string> piped_input = std::nullopt) {
+    SessionOptions options;
+    options.program = "/bin/sh";
+    const std::string run = "\"$0\" " + std::string(redirections);
+    options.arguments = {"-c", piped_input ? "printf %s \"$1\" | " + run : "exec " + run, QUARRE_BINARY,
+                         piped_input.value_or("")};
     return options;
 }
 #endif
