@@ -1,0 +1,134 @@
+// Every way quarre-setup can end, in a pseudo-terminal: each must hand the
+// terminal back as it was found, leave no temporary file and end with the
+// status a shell or the calling program expects.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "quarre_program.h"
+#include "terminal_session.h"
+
+namespace quarre::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kWritten = "Configuration file written.";
+constexpr std::string_view kQuitting = "ERROR WRITING TO DISK. QUITTING.";
+constexpr std::string_view kOldFile = "OLD\r\nCONFIGURATION\r\n";
+
+// Where the run is when it is ended from outside.
+enum class Moment {
+    Finished,           // nothing: the run goes to its own end
+    AtAQuestion,        // a half-typed answer at the serial-port question, cursor shown
+    AfterTheFile,       // the one-second pause after the file was written, cursor hidden
+    InTheHandOffPause,  // the four seconds of the blinking hand-off message
+};
+
+struct Ending {
+    std::string_view name;
+    std::vector<std::string> arguments;
+    bool read_only_file;  // an old QUARRE.CFG without write permission
+    Moment moment;
+    std::string_view key;  // typed at that moment
+    int signal;            // sent to the process at that moment
+    ExitStatus status;
+    std::string_view expected_screen_text;  // shown at the end
+    std::string_view file;                  // QUARRE.CFG afterwards; empty: none
+};
+
+void PrintTo(const Ending& ending, std::ostream* out) { *out << ending.name; }
+
+void make_read_only_file(const fs::path& path) {
+    std::ofstream(path, std::ios::binary) << kOldFile;
+    // No write bit at all: refused even to root.
+    fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+}
+
+// Brings the run to `moment`; false when it does not get there.
+bool reach(TerminalSession& session, Moment moment) {
+    switch (moment) {
+        case Moment::Finished:
+            return answer_questions(session);
+        case Moment::AtAQuestion:
+            if (!at_colour_question(session)) return false;
+            session.send("n\rcom");
+            return session.wait_for_text_at(17, 6, std::string(kPortPrompt) + "com");
+        case Moment::AfterTheFile:
+            return answer_questions(session) && session.wait_for_text(kWritten);
+        case Moment::InTheHandOffPause:
+            return answer_questions(session) && session.wait_for_text_at(17, 22, kHandOff);
+    }
+    return false;
+}
+
+class Endings : public testing::TestWithParam<Ending> {};
+
+TEST_P(Endings, HandTheTerminalBackAndLeaveNoTemporaryFile) {
+    const Ending& ending = GetParam();
+    TerminalSession session(quarre_setup(ending.arguments));
+    const fs::path config = session.directory() / "QUARRE.CFG";
+    // Before any answer: the file is not looked at until all nine are in.
+    if (ending.read_only_file) make_read_only_file(config);
+
+    ASSERT_TRUE(reach(session, ending.moment)) << session.describe();
+    if (!ending.key.empty()) session.send(ending.key);
+    if (ending.signal != 0) session.send_signal(ending.signal);
+    ASSERT_EQ(session.wait_exit(), ending.status) << session.describe();
+
+    EXPECT_EQ(restoration_faults(session), "") << session.describe();
+    EXPECT_TRUE(session.screen().contains(ending.expected_screen_text)) << session.describe();
+    for (const std::string& name : directory_entries(session.directory()))
+        EXPECT_FALSE(name.starts_with(".QUARRE.CFG.")) << name << " left behind";
+    if (ending.file.empty()) {
+        EXPECT_FALSE(fs::exists(config));
+    } else {
+        EXPECT_EQ(file_contents(config), ending.file);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryEnding, Endings,
+    testing::Values(
+        Ending{"Banner", {}, false, Moment::Finished, "", 0, exited_with(0), kBanner, kDefaultFile},
+        Ending{"HandOff", {"/S"}, false, Moment::Finished, "", 0, exited_with(0), kHandOff, kDefaultFile},
+        Ending{
+            "QuittingAfterAFailure", {}, true, Moment::Finished, "", 0, exited_with(1), kQuitting, kOldFile},
+        Ending{"BreakKey", {}, false, Moment::AtAQuestion, keys::kBreak, 0, exited_with(0), "com", ""},
+        Ending{"SIGINT", {}, false, Moment::AtAQuestion, "", SIGINT, killed_by(SIGINT), "com", ""},
+        Ending{"SIGTERM",
+               {},
+               false,
+               Moment::AfterTheFile,
+               "",
+               SIGTERM,
+               killed_by(SIGTERM),
+               kWritten,
+               kDefaultFile},
+        Ending{"SIGHUP",
+               {"/S"},
+               false,
+               Moment::InTheHandOffPause,
+               "",
+               SIGHUP,
+               killed_by(SIGHUP),
+               kHandOff,
+               kDefaultFile},
+        Ending{"SIGSEGV",
+               {"/S"},
+               false,
+               Moment::InTheHandOffPause,
+               "",
+               SIGSEGV,
+               killed_by(SIGSEGV),
+               kHandOff,
+               kDefaultFile},
+        Ending{"SIGABRT", {}, false, Moment::AtAQuestion, "", SIGABRT, killed_by(SIGABRT), "com", ""}),
+    [](const testing::TestParamInfo<Ending>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace quarre::e2e
