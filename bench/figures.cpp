@@ -88,7 +88,7 @@ constexpr Row kRows[] = {
     {Figure::RunCpuMs, "CPU user+sys, whole run (ms)", 2, "<= dialog / 5", fifth_of_dialog},
     {Figure::PeakMemoryMb, "peak resident memory (MB)", 2, "<= dialog / 2", half_of_dialog},
     {Figure::KeyEchoMs, "printable key to its echo (ms)", 3, "< 1 ms", median_below<1>},
-    {Figure::EscMs, "lone Esc to cleared line (ms)", 1, "< 60 ms", median_below<60>},
+    {Figure::EscMs, "lone Esc to its effect: line cleared, box closed (ms)", 1, "< 60 ms", median_below<60>},
     {Figure::EnterMs, "Enter to next prompt (ms)", 2, "", nullptr},
     {Figure::PasteMs, "%s pasted chars to settled screen (ms)", 1, "<= 30 ms", median_at_most<30>},
     {Figure::PasteFrames, "frames (write() calls) for the paste", 0, "a handful (<= 5)", median_at_most<5>},

@@ -103,7 +103,7 @@ struct Entry {
 
 int main(int argc, char** argv) {
     const Settings settings = parse(argc, argv);
-    const Tools tools{QUARRE_BENCH_LAUNCHER, QUARRE_BENCH_WRITE_COUNTER};
+    const Tools tools{QUARRE_BENCH_LAUNCHER};
     const auto idle = std::chrono::duration_cast<std::chrono::nanoseconds>(
         std::chrono::duration<double>(settings.idle_seconds));
     const std::string paste = paste_text(kPasteLength);

@@ -105,12 +105,13 @@ std::string paste_text(std::size_t length) {
 
 ScreenShot measure_run(const Tools& tools, const Subject& subject, const std::optional<ScreenShot>& expected,
                        Samples& samples) {
-    Session session(tools, Session::Options{.programs = subject.programs, .count_writes = false});
+    Session session(tools, Session::Options{.programs = subject.programs});
     Session::Shown shown;
     ScreenShot shot = first_screen(session, subject, expected, shown);
     const ExecReport exec = session.first_exec();
     add(samples, Figure::FirstPanelMs, milliseconds(shown.at - exec.at));
     add(samples, Figure::FirstPanelBytes, static_cast<double>(shown.bytes));
+    add(samples, Figure::FirstPanelWrites, static_cast<double>(write_calls(exec.pid)));
 
     if (subject.asks_questions()) {
         for (int index = 0; index < kQuestionCount; ++index) {
@@ -140,11 +141,9 @@ ScreenShot measure_run(const Tools& tools, const Subject& subject, const std::op
 
 void measure_probe(const Tools& tools, const Subject& subject, const std::optional<ScreenShot>& expected,
                    std::chrono::nanoseconds idle, const std::string& paste, Samples& samples) {
-    Session session(tools, Session::Options{.programs = subject.programs, .count_writes = true});
+    Session session(tools, Session::Options{.programs = subject.programs});
     Session::Shown shown;
     first_screen(session, subject, expected, shown);
-    if (subject.kind != SubjectKind::Floor)
-        add(samples, Figure::FirstPanelWrites, static_cast<double>(session.writes()));
 
     const pid_t waiting = session.running_pid();
     const CpuUse before = cpu_use(waiting);
@@ -154,10 +153,10 @@ void measure_probe(const Tools& tools, const Subject& subject, const std::option
     add(samples, Figure::IdleCpuUs, milliseconds(after.on_cpu - before.on_cpu) * 1000.0);
     if (!subject.asks_questions()) return;
 
-    const std::uint64_t writes = session.writes();
+    const std::uint64_t writes = write_calls(waiting);
     const auto [start, settled] = session.paste(paste, kPasteQuiet);
     add(samples, Figure::PasteMs, milliseconds(settled - start));
-    add(samples, Figure::PasteFrames, static_cast<double>(session.writes() - writes));
+    add(samples, Figure::PasteFrames, static_cast<double>(write_calls(waiting) - writes));
     if (subject.kind == SubjectKind::Program && !session.screen().contains(paste.substr(0, 40)))
         throw BenchFailure("the pasted text is not on the screen\n" + session.describe());
 

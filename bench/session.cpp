@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -61,6 +60,17 @@ CpuUse cpu_use(pid_t pid) {
     return use;
 }
 
+std::uint64_t write_calls(pid_t pid) {
+    const std::string path = "/proc/" + std::to_string(pid) + "/io";
+    std::ifstream io(path);
+    for (std::string name; io >> name;) {
+        std::uint64_t value = 0;
+        io >> value;
+        if (name == "syscw:") return value;
+    }
+    throw BenchFailure("cannot read " + path + ": the program has ended");
+}
+
 Session::Session(const Tools& tools, const Options& options) : screen_(kTerminal) {
     int report[2];
     if (pipe2(report, O_CLOEXEC) < 0) throw_errno("pipe2");
@@ -75,35 +85,16 @@ Session::Session(const Tools& tools, const Options& options) : screen_(kTerminal
         arguments.insert(arguments.end(), program.begin(), program.end());
     }
 
-    e2e::SessionOptions terminal;
-    if (options.count_writes) {
-        const std::filesystem::path count_file = scratch_.path() / "writes";
-        e2e::UniqueFd file(open(count_file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
-        if (!file || ftruncate(file.get(), sizeof(WriteCount)) < 0) throw_errno("write count file");
-        void* memory = mmap(nullptr, sizeof(WriteCount), PROT_READ | PROT_WRITE, MAP_SHARED, file.get(), 0);
-        if (memory == MAP_FAILED) throw_errno("mmap");
-        count_ = static_cast<WriteCount*>(memory);
-        terminal.environment = {"LD_PRELOAD=" + tools.write_counter.string(),
-                                std::string(kWriteCountVariable) + "=" + count_file.string()};
-    }
     process_ = std::make_unique<e2e::PtyProcess>(e2e::PtyProcess::Options{
         .program = tools.launcher,
         .arguments = arguments,
-        .environment = e2e::session_environment(terminal),
+        .environment = e2e::session_environment(e2e::SessionOptions{}),
         .working_directory = directory_.path(),
         .size = kTerminal,
     });
 }
 
-Session::~Session() {
-    process_.reset();
-    if (count_ != nullptr) munmap(count_, sizeof(WriteCount));
-}
-
-std::uint64_t Session::writes() const {
-    if (count_ == nullptr) return 0;
-    return __atomic_load_n(&count_->writes, __ATOMIC_RELAXED);
-}
+Session::~Session() = default;
 
 bool Session::pump(Time deadline) {
     const std::size_t before = output_.size();

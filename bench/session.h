@@ -1,7 +1,6 @@
 // One measured session: programs started through the launcher in an 80x25
 // pseudo-terminal, their output shown on an emulated terminal and kept with
-// the moment each piece of it arrived, the launcher's reports, and the count
-// of terminal writes when the write counter is loaded.
+// the moment each piece of it arrived, and the launcher's reports.
 #pragma once
 
 #include <sys/types.h>
@@ -22,7 +21,6 @@
 #include "temp_directory.h"
 #include "terminal_screen.h"
 #include "unique_fd.h"
-#include "write_count.h"
 
 namespace quarre::bench {
 
@@ -41,7 +39,6 @@ public:
 
 struct Tools {
     std::filesystem::path launcher;
-    std::filesystem::path write_counter;  // the LD_PRELOAD library
 };
 
 struct ExecReport {
@@ -63,11 +60,15 @@ struct CpuUse {
 };
 CpuUse cpu_use(pid_t pid);
 
+// The write() calls (writev, pwrite...) a running process has made so far,
+// from /proc/PID/io: a frame is one write, so this counts frames without
+// tracing the program or loading anything into it.
+std::uint64_t write_calls(pid_t pid);
+
 class Session {
 public:
     struct Options {
         std::vector<std::vector<std::string>> programs;  // each: the program, then its arguments
-        bool count_writes = false;
     };
 
     Session(const Tools& tools, const Options& options);
@@ -77,8 +78,6 @@ public:
 
     const e2e::TerminalScreen& screen() const { return screen_; }
     std::size_t output_size() const { return output_.size(); }
-    // Terminal writes so far (with the write counter only).
-    std::uint64_t writes() const;
 
     // Sends the bytes as typed; returns the moment just before.
     Time type(std::string_view bytes);
@@ -134,7 +133,6 @@ private:
     bool reports_ended_ = false;
     std::vector<ExecReport> execs_;
     std::vector<ExitReport> exits_;
-    WriteCount* count_ = nullptr;
     std::unique_ptr<e2e::PtyProcess> process_;
 };
 
