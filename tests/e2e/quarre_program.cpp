@@ -72,6 +72,25 @@ std::string picture(const std::string_view (&rows)[25], const std::vector<Placem
     return text;
 }
 
+CursorState cursor_after(const Question& question, std::size_t typed) {
+    const int offset = question.answer_column - 1 + static_cast<int>(typed);
+    return {question.row + offset / 80, offset % 80 + 1, true};
+}
+
+std::string question_screen(const Question& question, std::string_view echo) {
+    const std::string line = std::string(question.prompt) + std::string(echo);
+    std::vector<Placement> placements;
+    if (question.row == 18) placements.push_back({17, 6, kModemWarning});
+    // From column 6, then whole rows from column 1.
+    std::string_view rest = line;
+    for (int row = question.row, column = 6; !rest.empty() && row <= 25; ++row, column = 1) {
+        const std::size_t fits = static_cast<std::size_t>(80 - column + 1);
+        placements.push_back({row, column, rest.substr(0, fits)});
+        rest.remove_prefix(std::min(fits, rest.size()));
+    }
+    return picture(kTitlePanel, placements);
+}
+
 bool wait_for_screen(TerminalSession& session, const std::string& expected,
                      std::optional<CursorState> cursor) {
     return session.wait_until([&] {

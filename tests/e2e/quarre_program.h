@@ -54,6 +54,29 @@ inline constexpr std::string_view kTitlePanel[25] = {
 
 inline constexpr std::string_view kEmptyScreen[25] = {};
 
+inline constexpr std::string_view kModemWarning = "Do NOT need 'AT' at the beginning or 'ATZ'";
+
+// Where a question stands: its prompt from column 6 of `row`, typing from
+// `answer_column`.
+struct Question {
+    int row;
+    std::string_view prompt;  // with the "? " after it
+    int answer_column;
+};
+
+inline constexpr Question kColourQuestion{17, kColourPrompt, 39};
+inline constexpr Question kSetupQuestions[8] = {
+    {17, kPortPrompt, 41},
+    {17, "What Baud Rate i.e. [1200], 2400 ? ", 41},
+    {17, "Use what Parity  i.e. [N], E ? ", 37},
+    {17, "How may Databits  i.e. [8], 7 ? ", 38},
+    {17, "How may Stopbits  i.e. [1], 0 ? ", 38},
+    {18, "Modem Init. String (Enter)=None ? ", 40},
+    {17, "Use [T]one, (P)ulse ? ", 28},
+    {17, "What is your first name ? ", 32},
+};
+inline constexpr int kModemQuestion = 5;  // in kSetupQuestions
+
 struct Placement {
     int row;
     int column;
@@ -64,6 +87,15 @@ struct Placement {
 // `placements` written over them.
 std::string picture(const std::string_view (&rows)[25], std::initializer_list<Placement> placements);
 std::string picture(const std::string_view (&rows)[25], const std::vector<Placement>& placements);
+
+// The cursor after `typed` characters of an answer: past column 80 it goes
+// on in column 1 of the next row.
+CursorState cursor_after(const Question& question, std::size_t typed);
+
+// The screen while `question` waits with `echo` typed: the title panel, the
+// question (and the modem question's warning above it) and the echo, wrapped
+// after column 80. The questions before it have been blanked.
+std::string question_screen(const Question& question, std::string_view echo);
 
 // Reads output until the screen is `expected` (a picture) with the cursor
 // at `cursor`, when given; false when it is not by the timeout.

@@ -12,49 +12,6 @@
 namespace quarre::e2e {
 namespace {
 
-constexpr std::string_view kModemWarning = "Do NOT need 'AT' at the beginning or 'ATZ'";
-
-// Where a question stands: its prompt from column 6 of `row`, typing from
-// `answer_column`.
-struct Question {
-    int row;
-    std::string_view prompt;  // with the "? " after it
-    int answer_column;
-};
-
-constexpr Question kColourQuestion{17, kColourPrompt, 39};
-constexpr Question kSetupQuestions[8] = {
-    {17, kPortPrompt, 41},
-    {17, "What Baud Rate i.e. [1200], 2400 ? ", 41},
-    {17, "Use what Parity  i.e. [N], E ? ", 37},
-    {17, "How may Databits  i.e. [8], 7 ? ", 38},
-    {17, "How may Stopbits  i.e. [1], 0 ? ", 38},
-    {18, "Modem Init. String (Enter)=None ? ", 40},
-    {17, "Use [T]one, (P)ulse ? ", 28},
-    {17, "What is your first name ? ", 32},
-};
-constexpr int kModemQuestion = 5;
-
-// The cursor after `typed` characters of an answer: past column 80 it goes
-// on in column 1 of the next row.
-CursorState cursor_after(const Question& question, std::size_t typed) {
-    const int offset = question.answer_column - 1 + static_cast<int>(typed);
-    return {question.row + offset / 80, offset % 80 + 1, true};
-}
-
-// The screen while `question` waits with `echo` typed: the panel, the
-// question (and the modem question's warning above it) and the echo, wrapped
-// after column 80. The questions before it have been blanked.
-std::string question_screen(const Question& question, std::string_view echo) {
-    const std::string line = std::string(question.prompt) + std::string(echo);
-    const std::size_t on_first_row = std::min<std::size_t>(line.size(), 80 - 5);
-    std::vector<Placement> placements = {{question.row, 6, std::string_view(line).substr(0, on_first_row)}};
-    if (line.size() > on_first_row)
-        placements.push_back({question.row + 1, 1, std::string_view(line).substr(on_first_row)});
-    if (question.row == 18) placements.push_back({17, 6, kModemWarning});
-    return picture(kTitlePanel, placements);
-}
-
 // Every cell of `length` from (row, column) in `foreground` on black.
 void expect_colours(const TerminalScreen& screen, int row, int column, int length, int foreground) {
     EXPECT_EQ(foreground_faults(screen, row, column, length, pc_colour(foreground)), "");
