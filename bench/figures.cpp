@@ -110,7 +110,8 @@ std::string label_of(const Row& row, const TableInput& input) {
     if (row.figure == Figure::PasteMs) {
         value = std::to_string(input.paste_length);
     } else {
-        value = number(std::chrono::duration<double>(input.idle).count(), 0) + " s";
+        const double seconds = std::chrono::duration<double>(input.idle).count();
+        value = number(seconds, seconds == static_cast<double>(static_cast<long>(seconds)) ? 0 : 1) + " s";
     }
     return label.replace(slot, 2, value);
 }
