@@ -74,7 +74,8 @@ public:
     virtual ~Display() = default;
     // Takes the terminal over: raw mode, autowrap off, cursor hidden.
     virtual void open() = 0;
-    // Shows `image`; only what changed since the last frame is sent, in one write.
+    // Hands over the image to show. It reaches the terminal before the
+    // program next sleeps: only what changed since the last frame, in one write.
     virtual void present(const ScreenImage& image) = 0;
     // Sounds the bell with the next frame.
     virtual void ring_bell() = 0;

@@ -18,8 +18,10 @@ volatile std::sig_atomic_t registered = 0;
 
 void register_temporary_file(const char* path) {
     registered = 0;
-    std::strncpy(registered_path, path, sizeof registered_path - 1);
-    registered_path[sizeof registered_path - 1] = '\0';
+    // A path that does not fit is not registered: a cut one would name another file.
+    std::size_t length = std::strlen(path);
+    if (length >= sizeof registered_path) return;
+    std::memcpy(registered_path, path, length + 1);
     registered = 1;
 }
 

@@ -5,7 +5,8 @@
 namespace quarre::posix {
 
 // Remembers the temporary file to unlink if the process dies before it is
-// committed or discarded; the path is copied into a fixed buffer.
+// committed or discarded; the path is copied into a fixed buffer (one of
+// PATH_MAX bytes or more is not registered).
 void register_temporary_file(const char* path);
 void forget_temporary_file();
 
