@@ -130,7 +130,10 @@ void TerminalScreen::feed(std::string_view bytes) {
 
 void TerminalScreen::resize(TerminalSize size) {
     size_ = size;
+    // Rows that a smaller window pushes off the top are not the program's scrolling.
+    const int scrolled = scrolled_rows_;
     vterm_set_size(vterm_.get(), size.rows, size.columns);
+    scrolled_rows_ = scrolled;
 }
 
 TerminalCell TerminalScreen::cell(int row, int column) const {
