@@ -24,8 +24,11 @@ set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The exact library versions come from the binary where dpkg-shlibdeps
 # (dpkg-dev) can read them; otherwise the libraries any C++ program needs.
+# A static program needs no library at all.
 find_program(QUARRE_DPKG_SHLIBDEPS dpkg-shlibdeps)
-if(QUARRE_DPKG_SHLIBDEPS)
+if(QUARRE_STATIC AND NOT QUARRE_SANITIZE)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "")
+elseif(QUARRE_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1")

@@ -82,13 +82,15 @@ check_deb() {
     [[ "$(field "$deb" Maintainer)" =~ ^[^\<]+\ \<[^@\>]+@[^\>]+\>$ ]] ||
         fail "Maintainer is not a name and an address: $(field "$deb" Maintainer)"
     [ -n "$(field "$deb" Description)" ] || fail "no Description"
+    dpkg-deb -x "$deb" "$root" || fail "dpkg-deb -x failed"
+    # A dynamically linked program depends on the libraries it loads; a static one on none.
     local depends
     depends=$(field "$deb" Depends)
-    for library in libc6 libstdc++6; do
-        [[ ",$depends," =~ [,\ ]"$library"[\ ,\(] ]] || fail "Depends lacks $library: $depends"
-    done
-
-    dpkg-deb -x "$deb" "$root" || fail "dpkg-deb -x failed"
+    if readelf -d "$root/usr/bin/quarre-setup" 2>/dev/null | grep -q NEEDED; then
+        for library in libc6 libstdc++6; do
+            [[ ",$depends," =~ [,\ ]"$library"[\ ,\(] ]] || fail "Depends lacks $library: $depends"
+        done
+    fi
     [ -x "$root/usr/bin/quarre-setup" ] || fail "the package has no executable /usr/bin/quarre-setup"
     [ -f "$root/usr/share/man/man1/quarre-setup.1" ] || fail "the package has no /usr/share/man/man1/quarre-setup.1"
     check_piped_run "$root/usr/bin/quarre-setup"
