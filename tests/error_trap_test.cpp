@@ -11,11 +11,8 @@ namespace {
 using testing::FakeMachine;
 using testing::picture;
 using testing::row_text;
-
-std::string rtrim(std::string text) {
-    text.erase(text.find_last_not_of(' ') + 1);
-    return text;
-}
+using testing::rtrim;
+using testing::trimmed_picture;
 
 struct ErrorLineCase {
     int number;
@@ -60,9 +57,7 @@ TEST(ErrorTrap, ScreenFor71WithADeviceName) {
     expected[7] = std::string(33, ' ') + "PLEASE FIX";
     expected[9] = std::string(28, ' ') + "PRESS ANY KEY TO EXIT";
     expected[17] = std::string(27, ' ') + "YOUR DRIVE DOOR IS OPEN?";
-    std::vector<std::string> rows;
-    for (const std::string& row : picture(screen)) rows.push_back(rtrim(row));
-    EXPECT_EQ(rows, expected);
+    EXPECT_EQ(trimmed_picture(screen), expected);
     for (const Cell& cell : screen.cells) ASSERT_EQ(cell.attribute, make_attribute(0, 7));
     EXPECT_EQ(machine.display.bell_times.size(), 1u);
     EXPECT_EQ(run.console().screen().colours(), make_attribute(7, 0));

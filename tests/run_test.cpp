@@ -11,18 +11,9 @@ namespace {
 using testing::FakeMachine;
 using testing::picture;
 using testing::row_text;
+using testing::rtrim;
 using testing::run_dialogue;
-
-std::string rtrim(std::string text) {
-    text.erase(text.find_last_not_of(' ') + 1);
-    return text;
-}
-
-std::vector<std::string> trimmed_picture(const ScreenImage& image) {
-    std::vector<std::string> rows;
-    for (const std::string& row : picture(image)) rows.push_back(rtrim(row));
-    return rows;
-}
+using testing::trimmed_picture;
 
 const std::vector<std::string> kMonochromePanelWithColourQuestion = {
     "",

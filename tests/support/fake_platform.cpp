@@ -120,4 +120,15 @@ std::vector<std::string> picture(const ScreenImage& image) {
     return rows;
 }
 
+std::string rtrim(std::string text) {
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+}
+
+std::vector<std::string> trimmed_picture(const ScreenImage& image) {
+    std::vector<std::string> rows;
+    for (const std::string& row : picture(image)) rows.push_back(rtrim(row));
+    return rows;
+}
+
 }  // namespace quarre::testing

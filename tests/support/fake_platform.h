@@ -113,5 +113,8 @@ int run_dialogue(FakeMachine& machine, std::vector<std::string> arguments = {});
 // above 126 as '?'), trailing blanks kept so columns can be checked.
 std::vector<std::string> picture(const ScreenImage& image);
 std::string row_text(const ScreenImage& image, int row);
+// The picture with the trailing blanks of every row cut off.
+std::vector<std::string> trimmed_picture(const ScreenImage& image);
+std::string rtrim(std::string text);
 
 }  // namespace quarre::testing
