@@ -59,6 +59,12 @@ void KeyDecoder::settle() {
     state_ = State::Ground;
 }
 
+void KeyDecoder::end_sequence(std::uint8_t final_byte) {
+    // Only the plain left arrow is a key; every other sequence is dropped whole.
+    push(plain_ && final_byte == 'D' ? Key{Key::Kind::Left, 0} : Key{Key::Kind::Other, 0});
+    state_ = State::Ground;
+}
+
 void KeyDecoder::take(std::uint8_t byte) {
     if (state_ == State::Ground) {
         take_ground(byte);
@@ -84,8 +90,7 @@ void KeyDecoder::take(std::uint8_t byte) {
             } else if (is_parameter(byte)) {
                 plain_ = false;
             } else if (is_final(byte)) {
-                push(plain_ && byte == 'D' ? Key{Key::Kind::Left, 0} : Key{Key::Kind::Other, 0});
-                state_ = State::Ground;
+                end_sequence(byte);
             } else {
                 break;
             }
@@ -94,8 +99,7 @@ void KeyDecoder::take(std::uint8_t byte) {
             if (is_digit_parameter(byte)) {
                 plain_ = false;
             } else if (is_final(byte)) {
-                push(plain_ && byte == 'D' ? Key{Key::Kind::Left, 0} : Key{Key::Kind::Other, 0});
-                state_ = State::Ground;
+                end_sequence(byte);
             } else {
                 break;
             }

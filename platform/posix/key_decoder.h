@@ -43,6 +43,7 @@ private:
 
     void take(std::uint8_t byte);
     void take_ground(std::uint8_t byte);
+    void end_sequence(std::uint8_t final_byte);
     void settle();
     void push(Key key) { keys_.push_back(key); }
     void push_other() { push(Key{Key::Kind::Other, 0}); }
