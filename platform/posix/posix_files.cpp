@@ -7,8 +7,6 @@
 #include <array>
 #include <cerrno>
 #include <climits>
-#include <fstream>
-#include <sstream>
 
 #include "platform/posix/crash_cleanup.h"
 
@@ -110,13 +108,27 @@ std::string current_directory() {
     return buffer.data();
 }
 
+// Read with plain read(): the stream classes would bring the locale
+// machinery into the program for this one file.
 bool read_whole_file(const char* path, std::string& text) {
-    std::ifstream in(path);
-    if (!in) return false;
-    std::ostringstream contents;
-    contents << in.rdbuf();
-    text = std::move(contents).str();
-    return true;
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    std::array<char, 4096> buffer;
+    text.clear();
+    bool complete = false;
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+        if (got > 0) {
+            text.append(buffer.data(), static_cast<std::size_t>(got));
+        } else if (got == 0) {
+            complete = true;
+            break;
+        } else if (errno != EINTR) {
+            break;
+        }
+    }
+    ::close(fd);
+    return complete;
 }
 
 // Fields of a mountinfo line are separated by single blanks.
