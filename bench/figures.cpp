@@ -28,13 +28,20 @@ struct Context {
 // compare with in this run.
 using Check = std::optional<bool> (*)(const Context&);
 
-std::optional<bool> first_panel(const Context& c) {
+// Whether quarre-setup's median is within `percent` % of the floor's.
+template <int Percent>
+std::optional<bool> within_floor(const Context& c) {
     const auto program = c.of(kProgram);
     const auto floor = c.of("floor");
     if (!program || !floor) return std::nullopt;
-    bool met = program->median <= 1.3 * floor->median;
+    return program->median * 100 <= Percent * floor->median;
+}
+std::optional<bool> first_panel(const Context& c) {
+    auto met = within_floor<110>(c);
+    if (!met) return std::nullopt;
+    const auto program = c.of(kProgram);
     for (std::string_view peer : {"dialog", "whiptail"})
-        if (const auto other = c.of(peer)) met = met && program->median < other->median;
+        if (const auto other = c.of(peer)) *met = *met && program->median < other->median;
     return met;
 }
 std::optional<bool> near_least(const Context& c) {
@@ -42,18 +49,20 @@ std::optional<bool> near_least(const Context& c) {
     if (!program || c.input.least_bytes == 0) return std::nullopt;
     return program->median <= 1.15 * static_cast<double>(c.input.least_bytes);
 }
-std::optional<bool> fifth_of_dialog(const Context& c) {
+std::optional<bool> dialog_over(const Context& c, double divisor) {
     const auto program = c.of(kProgram);
     const auto dialog = c.of("dialog");
     if (!program || !dialog) return std::nullopt;
-    return program->median <= dialog->median / 5;
+    return program->median <= dialog->median / divisor;
 }
-std::optional<bool> half_of_dialog(const Context& c) {
-    const auto program = c.of(kProgram);
-    const auto dialog = c.of("dialog");
-    if (!program || !dialog) return std::nullopt;
-    return program->median <= dialog->median / 2;
+// Both checks where both can be made; the one that can, where only one can.
+std::optional<bool> both(std::optional<bool> a, std::optional<bool> b) {
+    if (!a) return b;
+    if (!b) return a;
+    return *a && *b;
 }
+std::optional<bool> run_cpu(const Context& c) { return both(within_floor<250>(c), dialog_over(c, 5)); }
+std::optional<bool> peak_memory(const Context& c) { return both(within_floor<200>(c), dialog_over(c, 2)); }
 template <int Limit>
 std::optional<bool> median_below(const Context& c) {
     const auto program = c.of(kProgram);
@@ -66,11 +75,19 @@ std::optional<bool> median_at_most(const Context& c) {
     if (!program) return std::nullopt;
     return program->median <= Limit;
 }
+template <int Tenths>
+std::optional<bool> median_below_tenths(const Context& c) {
+    const auto program = c.of(kProgram);
+    if (!program) return std::nullopt;
+    return program->median * 10 < Tenths;
+}
 std::optional<bool> never(const Context& c) {
     const auto program = c.of(kProgram);
     if (!program) return std::nullopt;
     return program->max == 0;
 }
+
+constexpr int kNoPaste = -1;
 
 struct Row {
     Figure figure;
@@ -78,20 +95,42 @@ struct Row {
     int decimals;
     std::string_view target;
     Check check;
+    int paste = kNoPaste;  // which of TableInput::paste_lengths the row is of
 };
 
+// Today's paste cost, 36 ms for 100,000 characters: a tenth of it per
+// character is the target.
 constexpr Row kRows[] = {
-    {Figure::FirstPanelMs, "exec to first complete panel (ms)", 2, "<= 1.3x floor, < peers", first_panel},
+    {Figure::FirstPanelMs, "exec to first complete panel (ms)", 2, "<= 1.10x floor, < peers", first_panel},
     {Figure::FirstPanelBytes, "bytes, first panel", 0, "<= 1.15x least", near_least},
     {Figure::FirstPanelWrites, "write() calls, first panel", 0, "", nullptr},
+    {Figure::StartCpuMs, "CPU user+sys, exec to first panel, break key and end (ms)", 3, "<= 1.3x floor",
+     within_floor<130>},
+    {Figure::StartFaults, "page faults, exec to first panel, break key and end", 0, "<= 1.5x floor",
+     within_floor<150>},
+    {Figure::StartCalls, "system calls, execve to the first panel's write", 0, "<= 2x floor",
+     within_floor<200>},
     {Figure::RunBytes, "bytes, whole nine-answer run", 0, "", nullptr},
-    {Figure::RunCpuMs, "CPU user+sys, whole run (ms)", 2, "<= dialog / 5", fifth_of_dialog},
-    {Figure::PeakMemoryMb, "peak resident memory (MB)", 2, "<= dialog / 2", half_of_dialog},
+    {Figure::RunCpuMs, "CPU user+sys, whole run (ms)", 2, "<= 2.5x floor, <= dialog / 5", run_cpu},
+    {Figure::PeakMemoryMb, "peak resident memory, whole run (MB)", 2, "<= 2x floor, <= dialog / 2",
+     peak_memory},
     {Figure::KeyEchoMs, "printable key to its echo (ms)", 3, "< 1 ms", median_below<1>},
     {Figure::EscMs, "lone Esc to its effect: line cleared, box closed (ms)", 1, "< 60 ms", median_below<60>},
     {Figure::EnterMs, "Enter to next prompt (ms)", 2, "", nullptr},
-    {Figure::PasteMs, "%s pasted chars to settled screen (ms)", 1, "<= 30 ms", median_at_most<30>},
-    {Figure::PasteFrames, "frames (write() calls) for the paste", 0, "a handful (<= 5)", median_at_most<5>},
+    {Figure::PasteMs, "%s pasted chars to settled screen (ms)", 1, "<= 30 ms", median_at_most<30>, 0},
+    {Figure::PasteCpuMs, "CPU for the %s-char paste (ms, schedstat)", 2, "", nullptr, 0},
+    {Figure::PasteFrames, "frames (write() calls) for the %s-char paste", 0, "a handful (<= 5)",
+     median_at_most<5>, 0},
+    {Figure::BigPasteMs, "%s pasted chars to settled screen (ms)", 1, "", nullptr, 1},
+    {Figure::BigPasteCpuMs, "CPU for the %s-char paste (ms, schedstat)", 2, "< 3.6 ms (36 / 10)",
+     median_below_tenths<36>, 1},
+    {Figure::BigPasteFrames, "frames (write() calls) for the %s-char paste", 0, "a handful (<= 5)",
+     median_at_most<5>, 1},
+    {Figure::HugePasteMs, "%s pasted chars to settled screen (ms)", 1, "", nullptr, 2},
+    {Figure::HugePasteCpuMs, "CPU for the %s-char paste (ms, schedstat)", 2, "< 36 ms (360 / 10)",
+     median_below<36>, 2},
+    {Figure::HugePasteFrames, "frames (write() calls) for the %s-char paste", 0, "a handful (<= 5)",
+     median_at_most<5>, 2},
     {Figure::IdleCpuMs, "CPU over %s waiting for a key (ms, stat)", 0, "0 ms", never},
     {Figure::IdleCpuUs, "CPU over %s waiting for a key (us, schedstat)", 0, "", nullptr},
 };
@@ -102,13 +141,24 @@ std::string number(double value, int decimals) {
     return text;
 }
 
+// 100000 as "100,000".
+std::string with_separators(std::size_t value) {
+    const std::string digits = std::to_string(value);
+    std::string text;
+    for (std::size_t at = 0; at < digits.size(); ++at) {
+        if (at > 0 && (digits.size() - at) % 3 == 0) text += ',';
+        text += digits[at];
+    }
+    return text;
+}
+
 std::string label_of(const Row& row, const TableInput& input) {
     std::string label(row.label);
     const std::size_t slot = label.find("%s");
     if (slot == std::string::npos) return label;
     std::string value;
-    if (row.figure == Figure::PasteMs) {
-        value = std::to_string(input.paste_length);
+    if (row.paste != kNoPaste) {
+        value = with_separators(input.paste_lengths[static_cast<std::size_t>(row.paste)]);
     } else {
         const double seconds = std::chrono::duration<double>(input.idle).count();
         value = number(seconds, seconds == static_cast<double>(static_cast<long>(seconds)) ? 0 : 1) + " s";

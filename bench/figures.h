@@ -2,6 +2,7 @@
 // table that shows them side by side with the ratios and the targets.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstddef>
 #include <map>
@@ -17,17 +18,40 @@ enum class Figure {
     FirstPanelMs,
     FirstPanelBytes,
     FirstPanelWrites,
+    StartCpuMs,  // exec, first panel, break key, end
+    StartFaults,
+    StartCalls,  // exec to the first panel's write
     RunBytes,
     RunCpuMs,
     PeakMemoryMb,
     KeyEchoMs,
     EscMs,
     EnterMs,
-    PasteMs,
+    PasteMs,  // the paste lengths in TableInput::paste_lengths, in turn
+    PasteCpuMs,
     PasteFrames,
+    BigPasteMs,
+    BigPasteCpuMs,
+    BigPasteFrames,
+    HugePasteMs,
+    HugePasteCpuMs,
+    HugePasteFrames,
     IdleCpuMs,
     IdleCpuUs,
 };
+
+// The figures of one paste length.
+struct PasteFigures {
+    Figure settled;
+    Figure cpu;
+    Figure frames;
+};
+inline constexpr PasteFigures kPasteFigures[] = {
+    {Figure::PasteMs, Figure::PasteCpuMs, Figure::PasteFrames},
+    {Figure::BigPasteMs, Figure::BigPasteCpuMs, Figure::BigPasteFrames},
+    {Figure::HugePasteMs, Figure::HugePasteCpuMs, Figure::HugePasteFrames},
+};
+inline constexpr std::size_t kPasteLengths = std::size(kPasteFigures);
 
 using Samples = std::map<Figure, std::vector<double>>;
 
@@ -40,7 +64,7 @@ struct TableInput {
     std::vector<SubjectResult> subjects;  // quarre-setup first
     std::size_t least_bytes = 0;          // the least that paints the first panel
     std::chrono::nanoseconds idle{};
-    std::size_t paste_length = 0;
+    std::array<std::size_t, kPasteLengths> paste_lengths{};
 };
 
 // One Markdown table: a row a figure, a column a subject, then the ratios of

@@ -2,20 +2,28 @@
 // other, and reports on a pipe the moment just before each exec and what each
 // cost as wait4 tells it.
 //
-//   quarre-bench-launch REPORT_FD PROGRAM [ARG...] [--then PROGRAM [ARG...]]...
+//   quarre-bench-launch REPORT_FD [--count-calls] PROGRAM [ARG...] [--then PROGRAM [ARG...]]...
 //
 // Lines written to REPORT_FD, each in one write (shorter than PIPE_BUF, so a
 // reader never sees half of one):
 //   exec PID NS                      CLOCK_MONOTONIC just before execve
-//   exit PID STATUS UTIME_NS STIME_NS MAXRSS_KB
+//   calls PID N                      with --count-calls: the system calls of the
+//                                    first program from its execve to its first
+//                                    write to standard output, both counted
+//   exit PID STATUS UTIME_NS STIME_NS MAXRSS_KB FAULTS
 //   fail ERRNO                       the program could not be started
 // The launcher ends with the last program's exit code, or 128 + its signal.
 // Each program gets /dev/null as descriptor 3, where the peers are told to put
-// their answers so that they do not land on the terminal.
+// their answers so that they do not land on the terminal. The calls are counted
+// by tracing the program (ptrace) until that write, then it runs untraced; a
+// session that counts them is not one whose times are taken.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/ptrace.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/user.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -30,6 +38,7 @@
 namespace {
 
 constexpr std::string_view kThen = "--then";
+constexpr std::string_view kCountCalls = "--count-calls";
 constexpr int kSinkFd = 3;
 
 std::int64_t nanoseconds(const timeval& time) {
@@ -46,7 +55,12 @@ void report(int fd, const char* line, int length) {
 // Runs in the child between fork and exec: async-signal-safe calls only. The
 // clock is read last and stored in memory shared with the launcher, so that
 // nothing but execve itself follows it.
-[[noreturn]] void become(char* const* argv, std::int64_t* exec_time, int failure_fd) {
+[[noreturn]] void become(char* const* argv, std::int64_t* exec_time, int failure_fd, bool traced) {
+    if (traced && ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) < 0) {
+        const int error = errno;
+        [[maybe_unused]] const ssize_t written = write(failure_fd, &error, sizeof error);
+        _exit(127);
+    }
     int sink = open("/dev/null", O_WRONLY);
     if (sink >= 0 && sink != kSinkFd) {
         dup2(sink, kSinkFd);
@@ -61,14 +75,53 @@ void report(int fd, const char* line, int length) {
     _exit(127);
 }
 
+bool writes_standard_output(const user_regs_struct& registers) {
+    const auto call = static_cast<long>(registers.orig_rax);
+    return (call == SYS_write || call == SYS_writev || call == SYS_pwrite64 || call == SYS_pwritev) &&
+           registers.rdi == STDOUT_FILENO;
+}
+
+// Follows the traced program, stopped just after its execve, from system call
+// to system call until it writes to standard output, then lets it go. Returns
+// the calls counted, execve and that write included; -1 when it never wrote.
+long count_calls(pid_t pid) {
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFSTOPPED(status)) return -1;
+    ptrace(PTRACE_SETOPTIONS, pid, nullptr,
+           reinterpret_cast<void*>(PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL));
+    long calls = 1;  // the execve
+    bool entering = true;
+    int pass_on = 0;
+    for (;;) {
+        if (ptrace(PTRACE_SYSCALL, pid, nullptr, reinterpret_cast<void*>(static_cast<long>(pass_on))) < 0)
+            return -1;
+        pass_on = 0;
+        if (waitpid(pid, &status, 0) != pid || !WIFSTOPPED(status)) return -1;
+        if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
+            pass_on = WSTOPSIG(status);  // a signal for the program: delivered as it was sent
+            continue;
+        }
+        if (entering) {
+            ++calls;
+            user_regs_struct registers{};
+            if (ptrace(PTRACE_GETREGS, pid, nullptr, &registers) < 0) return -1;
+            if (writes_standard_output(registers)) {
+                ptrace(PTRACE_DETACH, pid, nullptr, nullptr);
+                return calls;
+            }
+        }
+        entering = !entering;
+    }
+}
+
 // Starts one program and waits for it; returns its wait status, or -1 when it
 // could not be started.
-int run(char* const* argv, int report_fd, std::int64_t* exec_time) {
+int run(char* const* argv, int report_fd, std::int64_t* exec_time, bool count) {
     int failure[2];
     if (pipe2(failure, O_CLOEXEC) < 0) return -1;
     const pid_t pid = fork();
     if (pid < 0) return -1;
-    if (pid == 0) become(argv, exec_time, failure[1]);
+    if (pid == 0) become(argv, exec_time, failure[1], count);
     close(failure[1]);
     int error = 0;
     ssize_t got;
@@ -87,6 +140,10 @@ int run(char* const* argv, int report_fd, std::int64_t* exec_time) {
     report(report_fd, line,
            std::snprintf(line, sizeof line, "exec %d %lld\n", static_cast<int>(pid),
                          static_cast<long long>(*exec_time)));
+    if (count) {
+        report(report_fd, line,
+               std::snprintf(line, sizeof line, "calls %d %ld\n", static_cast<int>(pid), count_calls(pid)));
+    }
     int status = 0;
     rusage usage{};
     pid_t waited;
@@ -95,9 +152,10 @@ int run(char* const* argv, int report_fd, std::int64_t* exec_time) {
     } while (waited < 0 && errno == EINTR);
     if (waited < 0) return -1;
     report(report_fd, line,
-           std::snprintf(line, sizeof line, "exit %d %d %lld %lld %ld\n", static_cast<int>(pid), status,
+           std::snprintf(line, sizeof line, "exit %d %d %lld %lld %ld %ld\n", static_cast<int>(pid), status,
                          static_cast<long long>(nanoseconds(usage.ru_utime)),
-                         static_cast<long long>(nanoseconds(usage.ru_stime)), usage.ru_maxrss));
+                         static_cast<long long>(nanoseconds(usage.ru_stime)), usage.ru_maxrss,
+                         usage.ru_minflt + usage.ru_majflt));
     return status;
 }
 
@@ -105,7 +163,9 @@ int run(char* const* argv, int report_fd, std::int64_t* exec_time) {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s REPORT_FD PROGRAM [ARG...] [--then PROGRAM [ARG...]]...\n", argv[0]);
+        std::fprintf(stderr,
+                     "usage: %s REPORT_FD [--count-calls] PROGRAM [ARG...] [--then PROGRAM [ARG...]]...\n",
+                     argv[0]);
         return 2;
     }
     const int report_fd = std::atoi(argv[1]);
@@ -120,10 +180,23 @@ int main(int argc, char** argv) {
         return 2;
     }
     auto* exec_time = static_cast<std::int64_t*>(shared);
+    // The break key that a measured program is sent reaches the whole
+    // foreground group, the launcher too, which must outlive it. A handler
+    // (not SIG_IGN) is reset by exec, so the programs get the default.
+    struct sigaction outlive {};
+    outlive.sa_handler = [](int) {};
+    outlive.sa_flags = SA_RESTART;
+    sigemptyset(&outlive.sa_mask);
+    sigaction(SIGQUIT, &outlive, nullptr);
+    sigaction(SIGINT, &outlive, nullptr);
+
+    int first = 2;
+    const bool count = argv[first] == kCountCalls;
+    if (count) ++first;
 
     // The programs' argument vectors, each cut out of ours at "--then".
     std::vector<std::vector<char*>> programs(1);
-    for (int i = 2; i < argc; ++i) {
+    for (int i = first; i < argc; ++i) {
         if (argv[i] == kThen) {
             programs.emplace_back();
             continue;
@@ -134,7 +207,7 @@ int main(int argc, char** argv) {
     for (std::vector<char*>& program : programs) {
         if (program.empty()) continue;
         program.push_back(nullptr);
-        status = run(program.data(), report_fd, exec_time);
+        status = run(program.data(), report_fd, exec_time, count && &program == &programs.front());
         if (status < 0) return 127;
     }
     if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);

@@ -7,6 +7,7 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -28,7 +29,11 @@ constexpr int kFullRuns = 11;
 constexpr int kShortRuns = 3;
 constexpr double kFullIdleSeconds = 5;
 constexpr double kShortIdleSeconds = 1;
-constexpr std::size_t kPasteLength = 10'000;
+// The paste of the probe, then the two long ones of sessions of their own.
+constexpr std::array<std::size_t, kPasteLengths> kPasteLengthsOfRuns = {10'000, 100'000, 1'000'000};
+// The longest paste takes the peers many seconds: it is made in the first
+// rounds only.
+constexpr int kHugePasteRounds = 3;
 
 struct Settings {
     int runs = kFullRuns;
@@ -106,7 +111,8 @@ int main(int argc, char** argv) {
     const Tools tools{QUARRE_BENCH_LAUNCHER};
     const auto idle = std::chrono::duration_cast<std::chrono::nanoseconds>(
         std::chrono::duration<double>(settings.idle_seconds));
-    const std::string paste = paste_text(kPasteLength);
+    std::array<std::string, kPasteLengths> pastes;
+    for (std::size_t i = 0; i < kPasteLengths; ++i) pastes[i] = paste_text(kPasteLengthsOfRuns[i]);
 
     // A first run, not counted, warms the caches and gives the title panel
     // that the floor program paints and the least paint is reckoned from.
@@ -160,7 +166,17 @@ int main(int argc, char** argv) {
             std::cerr << ' ' << entry.subject.name << std::flush;
             try {
                 measure_run(tools, entry.subject, panel, entry.samples);
-                measure_probe(tools, entry.subject, panel, idle, paste, entry.samples);
+                measure_probe(tools, entry.subject, panel, idle, pastes[0], entry.samples);
+                if (!entry.subject.is_peer()) {
+                    measure_start(tools, entry.subject, panel, entry.samples);
+                    measure_calls(tools, entry.subject, panel, entry.samples);
+                }
+                if (entry.subject.asks_questions()) {
+                    measure_paste(tools, entry.subject, panel, pastes[1], kPasteFigures[1], entry.samples);
+                    if (run <= kHugePasteRounds)
+                        measure_paste(tools, entry.subject, panel, pastes[2], kPasteFigures[2],
+                                      entry.samples);
+                }
             } catch (const std::exception& failure) {
                 std::cerr << "\nquarre_bench: " << entry.subject.name << ": " << failure.what() << '\n';
                 ++failures;
@@ -171,8 +187,10 @@ int main(int argc, char** argv) {
 
     std::cout << "quarre_bench: " << settings.runs << " runs in an 80x25 pseudo-terminal; median [min-max]\n"
               << "machine: " << machine() << "\n\n";
-    TableInput input{
-        .subjects = {}, .least_bytes = least.bytes.size(), .idle = idle, .paste_length = kPasteLength};
+    TableInput input{.subjects = {},
+                     .least_bytes = least.bytes.size(),
+                     .idle = idle,
+                     .paste_lengths = kPasteLengthsOfRuns};
     for (Entry& entry : entries) input.subjects.push_back(SubjectResult{entry.subject.name, entry.samples});
     print_table(std::cout, input);
     std::cout << "The least is " << least.clear_bytes << " bytes of clearing, " << least.glyph_bytes

@@ -17,7 +17,8 @@ constexpr Milliseconds kPasteQuiet{500};
 constexpr Milliseconds kEnding{20'000};
 constexpr std::string_view kEnter = "\r";
 constexpr std::string_view kEsc = "\x1b";
-constexpr std::string_view kTyped = "abc";  // typed before the lone Esc
+constexpr std::string_view kTyped = "abc";      // typed before the lone Esc
+constexpr std::string_view kBreakKey = "\x1c";  // Ctrl+backslash
 
 double milliseconds(std::chrono::nanoseconds length) {
     return std::chrono::duration<double, std::milli>(length).count();
@@ -93,6 +94,28 @@ void check_exits(const Subject& subject, const std::vector<ExitReport>& exits) {
             throw BenchFailure(subject.name + " ended with wait status " + std::to_string(exit.status));
 }
 
+// The paste at the question on the screen, and its figures.
+void paste_at_prompt(Session& session, const Subject& subject, const std::string& paste,
+                     const PasteFigures& figures, Samples& samples) {
+    const pid_t waiting = session.running_pid();
+    const std::uint64_t writes = write_calls(waiting);
+    const CpuUse before = cpu_use(waiting);
+    const auto [start, settled] = session.paste(paste, kPasteQuiet);
+    const CpuUse after = cpu_use(waiting);
+    add(samples, figures.settled, milliseconds(settled - start));
+    add(samples, figures.cpu, milliseconds(after.on_cpu - before.on_cpu));
+    add(samples, figures.frames, static_cast<double>(write_calls(waiting) - writes));
+    if (subject.kind == SubjectKind::Program && !session.screen().contains(paste.substr(0, 40)))
+        throw BenchFailure("the pasted text is not on the screen\n" + session.describe());
+}
+
+// After the first screen: the key that ends quarre-setup (the break key) or
+// the floor (a line).
+void end_at_first_screen(Session& session, const Subject& subject) {
+    session.type(subject.kind == SubjectKind::Floor ? kEnter : kBreakKey);
+    check_exits(subject, session.wait_exit(kEnding));
+}
+
 }  // namespace
 
 std::string paste_text(std::size_t length) {
@@ -153,12 +176,7 @@ void measure_probe(const Tools& tools, const Subject& subject, const std::option
     add(samples, Figure::IdleCpuUs, milliseconds(after.on_cpu - before.on_cpu) * 1000.0);
     if (!subject.asks_questions()) return;
 
-    const std::uint64_t writes = write_calls(waiting);
-    const auto [start, settled] = session.paste(paste, kPasteQuiet);
-    add(samples, Figure::PasteMs, milliseconds(settled - start));
-    add(samples, Figure::PasteFrames, static_cast<double>(write_calls(waiting) - writes));
-    if (subject.kind == SubjectKind::Program && !session.screen().contains(paste.substr(0, 40)))
-        throw BenchFailure("the pasted text is not on the screen\n" + session.describe());
+    paste_at_prompt(session, subject, paste, kPasteFigures[0], samples);
 
     // The lone Esc at the next question.
     enter_to_prompt(session, subject, 1, nullptr);
@@ -178,6 +196,34 @@ void measure_probe(const Tools& tools, const Subject& subject, const std::option
             blank = blank && session.screen().cell(place.row, place.column).code_point == U' ';
         if (!blank) throw BenchFailure("Esc did not clear the answer\n" + session.describe());
     }
+}
+
+void measure_start(const Tools& tools, const Subject& subject, const std::optional<ScreenShot>& expected,
+                   Samples& samples) {
+    Session session(tools, Session::Options{.programs = subject.programs});
+    Session::Shown shown;
+    first_screen(session, subject, expected, shown);
+    end_at_first_screen(session, subject);
+    const std::vector<ExitReport> exits = session.wait_exit(kEnding);
+    add(samples, Figure::StartCpuMs, milliseconds(exits.front().cpu));
+    add(samples, Figure::StartFaults, static_cast<double>(exits.front().page_faults));
+}
+
+void measure_calls(const Tools& tools, const Subject& subject, const std::optional<ScreenShot>& expected,
+                   Samples& samples) {
+    Session session(tools, Session::Options{.programs = subject.programs, .count_calls = true});
+    Session::Shown shown;
+    first_screen(session, subject, expected, shown);
+    if (const auto calls = session.calls()) add(samples, Figure::StartCalls, static_cast<double>(*calls));
+    end_at_first_screen(session, subject);
+}
+
+void measure_paste(const Tools& tools, const Subject& subject, const std::optional<ScreenShot>& expected,
+                   const std::string& paste, const PasteFigures& figures, Samples& samples) {
+    Session session(tools, Session::Options{.programs = subject.programs});
+    Session::Shown shown;
+    first_screen(session, subject, expected, shown);
+    paste_at_prompt(session, subject, paste, figures, samples);
 }
 
 }  // namespace quarre::bench

@@ -1,8 +1,13 @@
-// The two sessions the benchmark runs for each subject, and what it takes
-// from them:
+// The sessions the benchmark runs for each subject, and what it takes from
+// them:
 // - a whole run: the first screen, the nine answers typed key by key, each
 //   after its prompt has appeared, and the end;
-// - a probe: the first screen, a wait for a key, a paste, and a lone Esc.
+// - a probe: the first screen, a wait for a key, a paste, and a lone Esc;
+// - a start (quarre-setup and the floor): the first screen, then the break
+//   key (the floor: Enter) and the end, for what starting and ending cost;
+// - a count (the same two): the start again, traced until the first panel's
+//   write to count the system calls on the way;
+// - a long paste: the first screen and one paste of many characters.
 #pragma once
 
 #include <chrono>
@@ -23,6 +28,16 @@ ScreenShot measure_run(const Tools& tools, const Subject& subject, const std::op
 
 void measure_probe(const Tools& tools, const Subject& subject, const std::optional<ScreenShot>& expected,
                    std::chrono::nanoseconds idle, const std::string& paste, Samples& samples);
+
+void measure_start(const Tools& tools, const Subject& subject, const std::optional<ScreenShot>& expected,
+                   Samples& samples);
+
+void measure_calls(const Tools& tools, const Subject& subject, const std::optional<ScreenShot>& expected,
+                   Samples& samples);
+
+// `figures` says where the paste's figures go.
+void measure_paste(const Tools& tools, const Subject& subject, const std::optional<ScreenShot>& expected,
+                   const std::string& paste, const PasteFigures& figures, Samples& samples);
 
 // What is pasted: printable ASCII of `length` characters, no comma, no quote,
 // not starting with a Y.

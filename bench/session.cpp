@@ -80,8 +80,9 @@ Session::Session(const Tools& tools, const Options& options) : screen_(kTerminal
     if (fcntl(report_write.get(), F_SETFD, 0) < 0) throw_errno("fcntl");
 
     std::vector<std::string> arguments{std::to_string(report_write.get())};
+    if (options.count_calls) arguments.emplace_back("--count-calls");
     for (const std::vector<std::string>& program : options.programs) {
-        if (arguments.size() > 1) arguments.emplace_back("--then");
+        if (&program != &options.programs.front()) arguments.emplace_back("--then");
         arguments.insert(arguments.end(), program.begin(), program.end());
     }
 
@@ -204,9 +205,15 @@ void Session::read_reports(Milliseconds timeout) {
             ExitReport exit;
             long long user = 0;
             long long system = 0;
-            line >> exit.pid >> exit.status >> user >> system >> exit.max_resident_kb;
+            line >> exit.pid >> exit.status >> user >> system >> exit.max_resident_kb >> exit.page_faults;
             exit.cpu = std::chrono::nanoseconds(user + system);
             exits_.push_back(exit);
+        } else if (kind == "calls") {
+            pid_t pid = 0;
+            long calls = -1;
+            line >> pid >> calls;
+            if (calls > 0) calls_ = calls;
+            calls_reported_ = true;
         } else if (kind == "fail") {
             int error = 0;
             line >> error;
@@ -223,6 +230,13 @@ ExecReport Session::first_exec() {
         read_reports(Milliseconds(100));
     }
     return execs_.front();
+}
+
+std::optional<long> Session::calls() {
+    const Time deadline = SteadyClock::now() + kPatience;
+    while (!calls_reported_ && !reports_ended_ && SteadyClock::now() < deadline)
+        read_reports(Milliseconds(100));
+    return calls_;
 }
 
 pid_t Session::running_pid() {

@@ -51,6 +51,7 @@ struct ExitReport {
     int status = 0;                  // as wait4 gives it
     std::chrono::nanoseconds cpu{};  // user + system
     long max_resident_kb = 0;
+    long page_faults = 0;  // minor and major
 };
 
 // CPU time a running process has used so far.
@@ -69,6 +70,10 @@ class Session {
 public:
     struct Options {
         std::vector<std::vector<std::string>> programs;  // each: the program, then its arguments
+        // The first program is traced until its first write to standard
+        // output, to count its system calls (see calls()); its times then
+        // mean nothing.
+        bool count_calls = false;
     };
 
     Session(const Tools& tools, const Options& options);
@@ -106,6 +111,10 @@ public:
 
     // The first program's exec; waits for the launcher's report.
     ExecReport first_exec();
+    // With Options::count_calls: the first program's system calls from its
+    // execve to its first write to standard output; waits for the report.
+    // Nothing when the program could not be traced or never wrote.
+    std::optional<long> calls();
     // The program that runs now: the last one started.
     pid_t running_pid();
     // Waits for the launcher to end; the report of every program it ran.
@@ -132,6 +141,8 @@ private:
     std::string report_text_;
     bool reports_ended_ = false;
     std::vector<ExecReport> execs_;
+    std::optional<long> calls_;
+    bool calls_reported_ = false;
     std::vector<ExitReport> exits_;
     std::unique_ptr<e2e::PtyProcess> process_;
 };
