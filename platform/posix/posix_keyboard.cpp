@@ -20,13 +20,14 @@ PosixKeyboard::PosixKeyboard(PosixSignals& signals, std::function<void()> before
 
 Wake PosixKeyboard::wait_key(std::optional<TimePoint> deadline, Key& key) {
     for (;;) {
-        // Drained before the flags are read, so that a signal arriving in
-        // between still wakes the poll below.
-        signals_.drain_wakes();
+        // The flags are read before every key; the wake-up pipe is drained
+        // only when a poll has found it readable, and always before the
+        // flags are read again, so that no signal is missed and keys already
+        // read (a paste) cost no system call each.
         if (signals_.terminate_signal() != 0) return Wake::Terminate;
         if (signals_.break_requested()) return Wake::Break;
 
-        decoder_.expire(monotonic_now());
+        if (decoder_.deadline()) decoder_.expire(monotonic_now());
         if (auto next = decoder_.next()) {
             key = *next;
             return Wake::Key;
@@ -49,6 +50,9 @@ Wake PosixKeyboard::wait_key(std::optional<TimePoint> deadline, Key& key) {
                 break;
             case Woken::InputClosed:
                 end_input(EBADF);
+                break;
+            case Woken::Signal:
+                signals_.drain_wakes();
                 break;
             case Woken::Other:
                 break;

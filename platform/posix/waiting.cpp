@@ -33,6 +33,7 @@ Woken wait_for(int wake_fd, int input_fd, std::optional<TimePoint> deadline) {
         if ((fds[1].revents & POLLNVAL) != 0) return Woken::InputClosed;
         if ((fds[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0) return Woken::Input;
     }
+    if (fds[0].revents != 0) return Woken::Signal;
     return Woken::Other;
 }
 

@@ -14,7 +14,8 @@ TimePoint monotonic_now();
 enum class Woken : std::uint8_t {
     Input,        // `input_fd` is readable, at its end or in error
     InputClosed,  // `input_fd` is no open file
-    Other,        // a signal, the deadline, or nothing in particular
+    Signal,       // `wake_fd` is readable, and no input is
+    Other,        // the deadline, an interrupted poll, or nothing in particular
 };
 
 // A deadline that has passed: wait_for() then only looks.
