@@ -194,9 +194,16 @@ void Console::break_test() {
 
 void Console::terminate(int signal) { throw EndOfRun{128 + signal, signal}; }
 
-void Console::present() { platform_.display.present(screen_.image()); }
+void Console::present() {
+    // An image is handed over once: the keys of a paste that change nothing
+    // (the line is full) then cost nothing here.
+    if (presented_ == screen_.changes()) return;
+    presented_ = screen_.changes();
+    platform_.display.present(screen_.image());
+}
 
 bool Console::ring_due_tones() {
+    if (queued_tones_.empty()) return false;
     TimePoint now = platform_.timer.now();
     bool rung = false;
     while (!queued_tones_.empty() && queued_tones_.front() <= now) {

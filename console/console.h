@@ -49,10 +49,15 @@ public:
     int column() const { return image_.cursor_column; }
     std::uint8_t colours() const { return colours_; }
     bool cursor_visible() const { return image_.cursor_visible; }
+    // Grows with every change to the image: the same count, the same image.
+    std::uint64_t changes() const { return changes_; }
 
     void set_colours(std::uint8_t attribute) { colours_ = attribute; }
     void move_cursor(int row, int column);
-    void show_cursor(bool visible) { image_.cursor_visible = visible; }
+    void show_cursor(bool visible) {
+        image_.cursor_visible = visible;
+        ++changes_;
+    }
     // Stores one glyph at the cursor and advances, wrapping after column 80.
     void put_glyph(std::uint8_t character);
     // Cursor to column 1 of the next row, scrolling on rows 24 and 25.
@@ -65,6 +70,7 @@ private:
     void scroll();
     ScreenImage image_{};
     std::uint8_t colours_ = 0x07;
+    std::uint64_t changes_ = 0;
 };
 
 // Operations that a test may make fail, to reach the failure paths that fixed
@@ -126,9 +132,10 @@ private:
 
     Platform& platform_;
     TextScreen screen_;
-    TimePoint origin_{};                   // tick 0 of the pauses
-    TimePoint tone_end_{};                 // when the last requested tone stops
-    std::vector<TimePoint> queued_tones_;  // starts of tones waiting for the one before
+    TimePoint origin_{};                      // tick 0 of the pauses
+    TimePoint tone_end_{};                    // when the last requested tone stops
+    std::vector<TimePoint> queued_tones_;     // starts of tones waiting for the one before
+    std::optional<std::uint64_t> presented_;  // TextScreen::changes() of the image last presented
 };
 
 // Writes the prompt and "? ", reads one edited line and makes the answer.

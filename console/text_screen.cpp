@@ -15,16 +15,19 @@ constexpr int kScrollBottom = 24;
 }
 
 void TextScreen::move_cursor(int row, int column) {
+    ++changes_;
     image_.cursor_row = row;
     image_.cursor_column = column;
 }
 
 void TextScreen::put_glyph(std::uint8_t character) {
+    ++changes_;
     image_.at(image_.cursor_row, image_.cursor_column) = Cell{character, colours_};
     if (++image_.cursor_column > kScreenColumns) line_break();
 }
 
 void TextScreen::line_break() {
+    ++changes_;
     image_.cursor_column = 1;
     if (image_.cursor_row < kScrollBottom) {
         ++image_.cursor_row;
@@ -35,6 +38,7 @@ void TextScreen::line_break() {
 }
 
 void TextScreen::cursor_left() {
+    ++changes_;
     if (image_.cursor_column > 1) {
         --image_.cursor_column;
     } else if (image_.cursor_row > 1) {
@@ -44,6 +48,7 @@ void TextScreen::cursor_left() {
 }
 
 void TextScreen::clear() {
+    ++changes_;
     image_.cells.fill(Cell{' ', colours_});
     move_cursor(1, 1);
 }

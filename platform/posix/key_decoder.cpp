@@ -32,20 +32,9 @@ void KeyDecoder::finish() {
     if (state_ != State::Ground) settle();
 }
 
-std::optional<TimePoint> KeyDecoder::deadline() const {
-    if (state_ == State::Ground) return std::nullopt;
-    return sequence_deadline_;
-}
-
-std::optional<Key> KeyDecoder::next() {
-    if (keys_.empty()) return std::nullopt;
-    Key key = keys_.front();
-    keys_.pop_front();
-    return key;
-}
-
 void KeyDecoder::discard() {
     keys_.clear();
+    next_ = 0;
     state_ = State::Ground;
 }
 

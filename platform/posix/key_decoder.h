@@ -5,9 +5,9 @@
 
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -25,10 +25,16 @@ public:
     // The input has ended: an unfinished sequence is settled at once.
     void finish();
     // When expire() has to run next; none while no sequence is unfinished.
-    std::optional<TimePoint> deadline() const;
+    std::optional<TimePoint> deadline() const {
+        if (state_ == State::Ground) return std::nullopt;
+        return sequence_deadline_;
+    }
 
-    bool has_key() const { return !keys_.empty(); }
-    std::optional<Key> next();
+    bool has_key() const { return next_ < keys_.size(); }
+    std::optional<Key> next() {
+        if (!has_key()) return std::nullopt;
+        return keys_[next_++];
+    }
     // Drops the queued keys and an unfinished sequence.
     void discard();
 
@@ -45,10 +51,19 @@ private:
     void take_ground(std::uint8_t byte);
     void end_sequence(std::uint8_t final_byte);
     void settle();
-    void push(Key key) { keys_.push_back(key); }
+    void push(Key key) {
+        // The queue starts again at its beginning once it has been taken in
+        // full, so it never grows beyond one read's keys, and its memory stays.
+        if (next_ == keys_.size()) {
+            keys_.clear();
+            next_ = 0;
+        }
+        keys_.push_back(key);
+    }
     void push_other() { push(Key{Key::Kind::Other, 0}); }
 
-    std::deque<Key> keys_;
+    std::vector<Key> keys_;  // from next_ on, the keys not yet taken
+    std::size_t next_ = 0;
     State state_ = State::Ground;
     bool plain_ = true;  // the sequence has no parameters so far
     bool after_cr_ = false;
