@@ -128,7 +128,11 @@ std::string paste_text(std::size_t length) {
 
 ScreenShot measure_run(const Tools& tools, const Subject& subject, const std::optional<ScreenShot>& expected,
                        Samples& samples) {
-    Session session(tools, Session::Options{.programs = subject.programs});
+    Session::Options options{.programs = subject.programs};
+    // The floor takes the same nine lines, typed alike, the kernel echoing them.
+    if (subject.kind == SubjectKind::Floor)
+        options.programs.front().push_back(std::to_string(kQuestionCount));
+    Session session(tools, options);
     Session::Shown shown;
     ScreenShot shot = first_screen(session, subject, expected, shown);
     const ExecReport exec = session.first_exec();
@@ -136,17 +140,16 @@ ScreenShot measure_run(const Tools& tools, const Subject& subject, const std::op
     add(samples, Figure::FirstPanelBytes, static_cast<double>(shown.bytes));
     add(samples, Figure::FirstPanelWrites, static_cast<double>(write_calls(exec.pid)));
 
-    if (subject.asks_questions()) {
-        for (int index = 0; index < kQuestionCount; ++index) {
-            type_echoed(session, kQuestions[index].answer, &samples);
-            if (index + 1 < kQuestionCount) {
-                enter_to_prompt(session, subject, index + 1, &samples);
-            } else {
-                session.type(kEnter);
-            }
+    for (int index = 0; index < kQuestionCount; ++index) {
+        type_echoed(session, kQuestions[index].answer, &samples);
+        if (index + 1 == kQuestionCount) {
+            session.type(kEnter);
+        } else if (subject.asks_questions()) {
+            enter_to_prompt(session, subject, index + 1, &samples);
+        } else {
+            session.type(kEnter);  // the floor shows no prompt
+            session.settle(kBetweenKeys);
         }
-    } else {
-        session.type(kEnter);  // the floor ends on a line of input
     }
     const std::vector<ExitReport> exits = session.wait_exit(kEnding);
     check_exits(subject, exits);
@@ -158,7 +161,7 @@ ScreenShot measure_run(const Tools& tools, const Subject& subject, const std::op
     }
     add(samples, Figure::RunCpuMs, milliseconds(cpu));
     add(samples, Figure::PeakMemoryMb, static_cast<double>(peak) / 1024.0);
-    if (subject.asks_questions()) add(samples, Figure::RunBytes, static_cast<double>(session.output_size()));
+    add(samples, Figure::RunBytes, static_cast<double>(session.output_size()));
     return shot;
 }
 

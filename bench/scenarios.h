@@ -1,7 +1,8 @@
 // The sessions the benchmark runs for each subject, and what it takes from
 // them:
 // - a whole run: the first screen, the nine answers typed key by key, each
-//   after its prompt has appeared, and the end;
+//   after its prompt has appeared (the floor: after the line before), and
+//   the end;
 // - a probe: the first screen, a wait for a key, a paste, and a lone Esc;
 // - a start (quarre-setup and the floor): the first screen, then the break
 //   key (the floor: Enter) and the end, for what starting and ending cost;
