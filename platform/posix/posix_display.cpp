@@ -18,14 +18,19 @@ namespace {
 constexpr unsigned char kQuitCharacter = 28;  // Ctrl+\, the break key
 
 // Whether LF only moves the cursor down: true unless the output is a terminal
-// whose output processing this program does not switch off.
+// whose output processing this program does not switch off. Input and output
+// on one device (the usual terminal) settle it without asking either whether
+// it is a terminal.
 bool line_feed_moves(int input_fd, int output_fd) {
-    if (::isatty(output_fd) != 1) return true;
-    if (::isatty(input_fd) != 1) return false;
     struct stat input {};
     struct stat output {};
-    return ::fstat(input_fd, &input) == 0 && ::fstat(output_fd, &output) == 0 &&
-           input.st_rdev == output.st_rdev;
+    const bool output_known = ::fstat(output_fd, &output) == 0;
+    if (output_known && !S_ISCHR(output.st_mode)) return true;  // a file or a pipe
+    if (output_known && ::fstat(input_fd, &input) == 0 && S_ISCHR(input.st_mode) &&
+        input.st_rdev == output.st_rdev)
+        return true;  // the terminal whose processing is switched off, or no terminal at all
+    if (::isatty(output_fd) != 1) return true;
+    return false;  // another terminal, or one whose settings stay as found
 }
 
 int set_settings(int fd, int when, const termios& settings) {
@@ -101,8 +106,8 @@ PosixDisplay::~PosixDisplay() {
 }
 
 void PosixDisplay::open() {
-    if (::isatty(input_fd_) == 1) {
-        if (::tcgetattr(input_fd_, &found_) != 0) throw std::system_error(errno, std::generic_category());
+    // Reading the settings is the test for a terminal (isatty does the same).
+    if (::tcgetattr(input_fd_, &found_) == 0) {
         raw_ = raw_mode_of(found_);
         // Keys typed ahead stay queued: the settings change now, without a flush.
         if (int error = set_settings(input_fd_, TCSANOW, raw_); error != 0) {

@@ -13,10 +13,7 @@
 namespace quarre::posix {
 
 PosixKeyboard::PosixKeyboard(PosixSignals& signals, std::function<void()> before_sleep, int input_fd)
-    : signals_(signals),
-      before_sleep_(std::move(before_sleep)),
-      input_fd_(input_fd),
-      terminal_(::isatty(input_fd) == 1) {}
+    : signals_(signals), before_sleep_(std::move(before_sleep)), input_fd_(input_fd) {}
 
 Wake PosixKeyboard::wait_key(std::optional<TimePoint> deadline, Key& key) {
     for (;;) {
@@ -79,7 +76,9 @@ void PosixKeyboard::end_input(int error) {
 }
 
 void PosixKeyboard::discard_keys() {
-    if (terminal_) ::tcflush(input_fd_, TCIFLUSH);
+    // Not asked first whether the input is a terminal: on a pipe or a file
+    // this fails (ENOTTY) and there is nothing queued to drop anyway.
+    ::tcflush(input_fd_, TCIFLUSH);
     decoder_.discard();
 }
 

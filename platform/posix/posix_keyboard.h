@@ -30,7 +30,6 @@ private:
     PosixSignals& signals_;
     std::function<void()> before_sleep_;
     int input_fd_;
-    bool terminal_;
     bool ended_ = false;
     int read_error_ = 0;
     KeyDecoder decoder_;

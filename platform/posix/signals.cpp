@@ -33,6 +33,10 @@ struct CrashTerminal {
 };
 CrashTerminal crash_terminal;
 
+// The crash handler's stack, where the handler alone writes; in the zeroed
+// data, so it costs neither memory nor a system call until then.
+alignas(16) std::array<char, 64 * 1024> crash_stack;
+
 void wake() {
     int fd = wake_write_fd;
     if (fd < 0) return;
@@ -126,13 +130,6 @@ void (*handler_for(Role role))(int) {
 
 [[noreturn]] void fail(int error) { throw std::system_error(error, std::generic_category()); }
 
-void make_nonblocking(int fd) {
-    int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) < 0) fail(errno);
-    int fd_flags = ::fcntl(fd, F_GETFD);
-    if (fd_flags < 0 || ::fcntl(fd, F_SETFD, fd_flags | FD_CLOEXEC) < 0) fail(errno);
-}
-
 }  // namespace
 
 PosixSignals::PosixSignals() {
@@ -153,20 +150,21 @@ void PosixSignals::install() {
     resume_flag = 0;
 
     int fds[2];
-    if (::pipe(fds) != 0) fail(errno);
+    if (::pipe2(fds, O_NONBLOCK | O_CLOEXEC) != 0) fail(errno);
     wake_read_ = fds[0];
     wake_write_ = fds[1];
-    make_nonblocking(wake_read_);
-    make_nonblocking(wake_write_);
     wake_write_fd = wake_write_;
 
     // The crash handler runs on a stack of its own, so that a stack overflow
-    // still restores the terminal.
-    std::size_t stack_size = std::max<std::size_t>(SIGSTKSZ, 64 * 1024);
-    crash_stack_ = std::make_unique_for_overwrite<char[]>(stack_size);  // untouched until a crash
+    // still restores the terminal. Its pages are untouched until a crash.
     stack_t stack{};
-    stack.ss_sp = crash_stack_.get();
-    stack.ss_size = stack_size;
+    stack.ss_sp = crash_stack.data();
+    stack.ss_size = crash_stack.size();
+    if (const auto needed = static_cast<std::size_t>(SIGSTKSZ); needed > crash_stack.size()) {
+        crash_stack_ = std::make_unique_for_overwrite<char[]>(needed);
+        stack.ss_sp = crash_stack_.get();
+        stack.ss_size = needed;
+    }
     stack_installed_ = ::sigaltstack(&stack, &previous_stack_) == 0;
 
     sigset_t handled;

@@ -50,7 +50,7 @@ private:
         struct sigaction action;
     };
     std::vector<Saved> saved_;
-    std::unique_ptr<char[]> crash_stack_;
+    std::unique_ptr<char[]> crash_stack_;  // where the machine needs more than the static one
     stack_t previous_stack_{};
     bool stack_installed_ = false;
     int wake_read_ = -1;

@@ -1,6 +1,7 @@
 #include "platform/posix/standard_descriptors.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,8 +10,15 @@
 namespace quarre::posix {
 
 void open_missing_standard_descriptors() {
-    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-        if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    // One poll tells all three apart: a closed descriptor is POLLNVAL.
+    pollfd fds[] = {{STDIN_FILENO, 0, 0}, {STDOUT_FILENO, 0, 0}, {STDERR_FILENO, 0, 0}};
+    while (::poll(fds, 3, 0) < 0) {
+        if (errno != EINTR && errno != EAGAIN)
+            throw std::system_error(errno, std::generic_category(), "poll");
+    }
+    for (const pollfd& standard : fds) {
+        if ((standard.revents & POLLNVAL) == 0) continue;
+        const int fd = standard.fd;
         // The lowest free number is this one: those below it are open.
         int opened = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
         if (opened < 0) throw std::system_error(errno, std::generic_category(), "/dev/null");
