@@ -35,8 +35,10 @@ Wake PosixKeyboard::wait_key(std::optional<TimePoint> deadline, Key& key) {
         std::optional<TimePoint> until = deadline;
         if (auto pending = decoder_.deadline()) until = until ? std::min(*until, *pending) : *pending;
         // Input already waiting is read before anything is painted, so that
-        // a paste is shown once, when it is in, not key by key.
-        Woken woken = wait_for(signals_.wake_fd(), input_fd_, kAlreadyPassed);
+        // a paste is shown once, when it is in, not key by key. Only a read
+        // that filled the buffer (or none yet) can have left some: after any other
+        // (a key typed, the end of a paste) the frame goes out without a look.
+        Woken woken = read_filled_ ? wait_for(signals_.wake_fd(), input_fd_, kAlreadyPassed) : Woken::Other;
         if (woken == Woken::Other) {
             if (before_sleep_) before_sleep_();
             woken = wait_for(signals_.wake_fd(), input_fd_, until);
@@ -60,6 +62,7 @@ Wake PosixKeyboard::wait_key(std::optional<TimePoint> deadline, Key& key) {
 void PosixKeyboard::read_input() {
     std::array<std::uint8_t, 4096> buffer;
     ssize_t count = ::read(input_fd_, buffer.data(), buffer.size());
+    read_filled_ = count == static_cast<ssize_t>(buffer.size());
     if (count > 0) {
         decoder_.feed(std::span(buffer.data(), static_cast<std::size_t>(count)), monotonic_now());
     } else if (count == 0) {

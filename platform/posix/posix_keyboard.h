@@ -30,6 +30,7 @@ private:
     PosixSignals& signals_;
     std::function<void()> before_sleep_;
     int input_fd_;
+    bool read_filled_ = true;  // the last read filled its buffer, or none was made: more may wait
     bool ended_ = false;
     int read_error_ = 0;
     KeyDecoder decoder_;
