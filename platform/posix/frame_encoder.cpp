@@ -1,6 +1,8 @@
 #include "platform/posix/frame_encoder.h"
 
 #include <algorithm>
+#include <cstring>
+#include <type_traits>
 
 #include "platform/posix/cp437.h"
 
@@ -47,6 +49,8 @@ constexpr std::string_view kTakeOver = "\x1b[r\x1b[?7l\x1b[?25l";  // scrolling 
 constexpr std::string_view kClearScreen = "\x1b[2J";
 constexpr std::string_view kHome = "\x1b[H";
 constexpr std::size_t kLongestRewrite = 4;  // cells re-sent in place of a cursor move
+// Rows of cells are compared as bytes.
+static_assert(std::has_unique_object_representations_v<Cell>);
 
 // Every ASCII character as a text of its own, for the stand-in glyphs.
 constexpr std::array<char, 128> make_ascii_table() {
@@ -297,6 +301,9 @@ void FrameEncoder::encode(const ScreenImage& image, std::string& out) {
         cursor_visible_ = false;
     }
     for (int row = 1; row <= kScreenRows; ++row) {
+        // A frame changes a few rows at most: a row the same byte for byte is
+        // passed over in one compare.
+        if (std::memcmp(&image.at(row, 1), &shown_.at(row, 1), kScreenColumns * sizeof(Cell)) == 0) continue;
         for (int column = 1; column <= kScreenColumns; ++column) {
             Cell cell = image.at(row, column);
             Cell& shown = shown_.at(row, column);
