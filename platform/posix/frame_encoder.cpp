@@ -61,7 +61,12 @@ constexpr std::array<char, 128> make_ascii_table() {
 constexpr std::array<char, 128> kAsciiCharacters = make_ascii_table();
 std::string_view ascii_glyph(char c) { return {&kAsciiCharacters[static_cast<std::size_t>(c)], 1}; }
 
-void append_number(int value, std::string& out) { out += std::to_string(value); }
+// The decimal digits of a count or a colour component (never negative),
+// without the temporary string of std::to_string.
+void append_number(int value, std::string& out) {
+    if (value >= 10) append_number(value / 10, out);
+    out += static_cast<char>('0' + value % 10);
+}
 
 // CSI with a count that defaults to 1: "ESC[C", "ESC[5C".
 std::string csi_count(int count, char final_byte) {
