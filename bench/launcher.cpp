@@ -55,12 +55,10 @@ void report(int fd, const char* line, int length) {
 // Runs in the child between fork and exec: async-signal-safe calls only. The
 // clock is read last and stored in memory shared with the launcher, so that
 // nothing but execve itself follows it.
+// exec_time[1] tells the launcher whether the program is traced: where
+// tracing is not allowed it runs untraced and its calls go uncounted.
 [[noreturn]] void become(char* const* argv, std::int64_t* exec_time, int failure_fd, bool traced) {
-    if (traced && ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) < 0) {
-        const int error = errno;
-        [[maybe_unused]] const ssize_t written = write(failure_fd, &error, sizeof error);
-        _exit(127);
-    }
+    exec_time[1] = traced && ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) == 0 ? 1 : 0;
     int sink = open("/dev/null", O_WRONLY);
     if (sink >= 0 && sink != kSinkFd) {
         dup2(sink, kSinkFd);
@@ -93,8 +91,10 @@ long count_calls(pid_t pid) {
     bool entering = true;
     int pass_on = 0;
     for (;;) {
-        if (ptrace(PTRACE_SYSCALL, pid, nullptr, reinterpret_cast<void*>(static_cast<long>(pass_on))) < 0)
+        if (ptrace(PTRACE_SYSCALL, pid, nullptr, reinterpret_cast<void*>(static_cast<long>(pass_on))) < 0) {
+            ptrace(PTRACE_DETACH, pid, nullptr, nullptr);
             return -1;
+        }
         pass_on = 0;
         if (waitpid(pid, &status, 0) != pid || !WIFSTOPPED(status)) return -1;
         if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
@@ -104,10 +104,10 @@ long count_calls(pid_t pid) {
         if (entering) {
             ++calls;
             user_regs_struct registers{};
-            if (ptrace(PTRACE_GETREGS, pid, nullptr, &registers) < 0) return -1;
-            if (writes_standard_output(registers)) {
+            const bool read = ptrace(PTRACE_GETREGS, pid, nullptr, &registers) == 0;
+            if (!read || writes_standard_output(registers)) {
                 ptrace(PTRACE_DETACH, pid, nullptr, nullptr);
-                return calls;
+                return read ? calls : -1;
             }
         }
         entering = !entering;
@@ -142,7 +142,8 @@ int run(char* const* argv, int report_fd, std::int64_t* exec_time, bool count) {
                          static_cast<long long>(*exec_time)));
     if (count) {
         report(report_fd, line,
-               std::snprintf(line, sizeof line, "calls %d %ld\n", static_cast<int>(pid), count_calls(pid)));
+               std::snprintf(line, sizeof line, "calls %d %ld\n", static_cast<int>(pid),
+                             exec_time[1] != 0 ? count_calls(pid) : -1L));
     }
     int status = 0;
     rusage usage{};
@@ -174,7 +175,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     void* shared =
-        mmap(nullptr, sizeof(std::int64_t), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+        mmap(nullptr, 2 * sizeof(std::int64_t), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
     if (shared == MAP_FAILED) {
         std::perror("quarre-bench-launch: mmap");
         return 2;
