@@ -1,24 +1,52 @@
 /* quarre-bench-floor: the least a program can do to show a screen and take
  * answers. It writes the prepared screen it is handed as its first argument in
- * a single write(), then reads as many lines as its second argument says (one
- * when there is none) and ends. The terminal stays as found, so the kernel
- * echoes the keys and hands over whole lines. C, linked static and not
+ * a single write(). Then, with no second argument, it reads one line with the
+ * terminal as it found it and ends. With a count of lines as second argument
+ * it takes the keys itself, as a program that draws its own screen must: the
+ * terminal's echo and line editing off, each read's keys echoed with one
+ * write(), until that many Enters. C, linked static and not
  * position-independent: no loader, no relocation, no library beyond the C
  * library's start. */
 #include <stdlib.h>
 #include <string.h>
+#include <termios.h>
 #include <unistd.h>
+
+static int take_lines(int lines) {
+    struct termios found;
+    const int terminal = tcgetattr(STDIN_FILENO, &found) == 0;
+    if (terminal) {
+        struct termios raw = found;
+        raw.c_iflag &= ~(tcflag_t)(ICRNL | IXON);
+        raw.c_lflag &= ~(tcflag_t)(ICANON | ECHO | IEXTEN);
+        raw.c_cc[VMIN] = 1;
+        raw.c_cc[VTIME] = 0;
+        if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) != 0) return 1;
+    }
+    int result = 0;
+    char keys[256];
+    while (lines > 0) {
+        const ssize_t got = read(STDIN_FILENO, keys, sizeof keys);
+        if (got <= 0) {
+            result = got < 0;
+            break;
+        }
+        for (ssize_t i = 0; i < got; ++i)
+            if (keys[i] == '\r' || keys[i] == '\n') --lines;
+        if (write(STDOUT_FILENO, keys, (size_t)got) != got) {
+            result = 1;
+            break;
+        }
+    }
+    if (terminal) tcsetattr(STDIN_FILENO, TCSANOW, &found);
+    return result;
+}
 
 int main(int argc, char** argv) {
     if (argc != 2 && argc != 3) return 2;
     const size_t length = strlen(argv[1]);
     if (write(STDOUT_FILENO, argv[1], length) != (ssize_t)length) return 1;
-    int lines = argc == 3 ? atoi(argv[2]) : 1;
-    char line[256];
-    while (lines > 0) {
-        const ssize_t got = read(STDIN_FILENO, line, sizeof line);
-        if (got <= 0) return got < 0 ? 1 : 0;
-        if (memchr(line, '\n', (size_t)got) != NULL) --lines;
-    }
-    return 0;
+    if (argc == 3) return take_lines(atoi(argv[2]));
+    char line[64];
+    return read(STDIN_FILENO, line, sizeof line) < 0 ? 1 : 0;
 }

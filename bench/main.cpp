@@ -34,6 +34,8 @@ constexpr std::array<std::size_t, kPasteLengths> kPasteLengthsOfRuns = {10'000, 
 // The longest paste takes the peers many seconds: it is made in the first
 // rounds only.
 constexpr int kHugePasteRounds = 3;
+// Starts are short and the machine's noise is not: several a round.
+constexpr int kStartsPerRound = 5;
 
 struct Settings {
     int runs = kFullRuns;
@@ -168,7 +170,8 @@ int main(int argc, char** argv) {
                 measure_run(tools, entry.subject, panel, entry.samples);
                 measure_probe(tools, entry.subject, panel, idle, pastes[0], entry.samples);
                 if (!entry.subject.is_peer()) {
-                    measure_start(tools, entry.subject, panel, entry.samples);
+                    for (int start = 0; start < kStartsPerRound; ++start)
+                        measure_start(tools, entry.subject, panel, entry.samples);
                     measure_calls(tools, entry.subject, panel, entry.samples);
                 }
                 if (entry.subject.asks_questions()) {

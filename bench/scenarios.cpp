@@ -129,7 +129,7 @@ std::string paste_text(std::size_t length) {
 ScreenShot measure_run(const Tools& tools, const Subject& subject, const std::optional<ScreenShot>& expected,
                        Samples& samples) {
     Session::Options options{.programs = subject.programs};
-    // The floor takes the same nine lines, typed alike, the kernel echoing them.
+    // The floor takes the same nine answers, typed alike, echoing each key.
     if (subject.kind == SubjectKind::Floor)
         options.programs.front().push_back(std::to_string(kQuestionCount));
     Session session(tools, options);
@@ -206,6 +206,8 @@ void measure_start(const Tools& tools, const Subject& subject, const std::option
     Session session(tools, Session::Options{.programs = subject.programs});
     Session::Shown shown;
     first_screen(session, subject, expected, shown);
+    // The start is the run's own: its first panel counts with the run's.
+    add(samples, Figure::FirstPanelMs, milliseconds(shown.at - session.first_exec().at));
     end_at_first_screen(session, subject);
     const std::vector<ExitReport> exits = session.wait_exit(kEnding);
     add(samples, Figure::StartCpuMs, milliseconds(exits.front().cpu));

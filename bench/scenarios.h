@@ -6,6 +6,7 @@
 // - a probe: the first screen, a wait for a key, a paste, and a lone Esc;
 // - a start (quarre-setup and the floor): the first screen, then the break
 //   key (the floor: Enter) and the end, for what starting and ending cost;
+//   its first panel counts with the whole run's;
 // - a count (the same two): the start again, traced until the first panel's
 //   write to count the system calls on the way;
 // - a long paste: the first screen and one paste of many characters.
