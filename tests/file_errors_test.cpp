@@ -2,8 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
+#include <ostream>
+#include <string>
 
 #include "dialogue/dialogue.h"
+#include "support/test_names.h"
 
 namespace quarre {
 namespace {
@@ -13,6 +17,19 @@ struct ErrnoCase {
     int number;
     bool device_condition;
 };
+
+// "EROFS", or the bare number where errno has no name for it.
+std::string errno_name(int error) {
+    const char* name = ::strerrorname_np(error);
+    return error != 0 && name ? name : "errno_" + name_part(error);
+}
+
+void PrintTo(const ErrnoCase& c, std::ostream* out) {
+    *out << errno_name(c.error) << " is error " << c.number
+         << (c.device_condition ? ", a device condition" : "");
+}
+
+std::string case_name(const ErrnoCase& c) { return test_name(errno_name(c.error), c.number); }
 
 class FileErrorCases : public ::testing::TestWithParam<ErrnoCase> {};
 
@@ -35,7 +52,8 @@ INSTANTIATE_TEST_SUITE_P(
                       // Anything else is a refusal without a number of its own.
                       ErrnoCase{EBADF, 51, false}, ErrnoCase{ELOOP, 51, false}, ErrnoCase{EINVAL, 51, false},
                       ErrnoCase{ENAMETOOLONG, 51, false}, ErrnoCase{0, 51, false}, ErrnoCase{-1, 51, false},
-                      ErrnoCase{100000, 51, false}));
+                      ErrnoCase{100000, 51, false}),
+    named_by(case_name));
 
 }  // namespace
 }  // namespace quarre

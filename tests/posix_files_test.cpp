@@ -19,11 +19,13 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <sstream>
 #include <system_error>
 #include <vector>
 
 #include "platform/posix/crash_cleanup.h"
+#include "support/test_names.h"
 
 namespace quarre::posix {
 namespace {
@@ -229,6 +231,16 @@ struct UmaskCase {
     mode_t mode;
 };
 
+std::string octal(mode_t mode) {
+    std::ostringstream text;
+    text << '0' << std::oct << mode;
+    return text.str();
+}
+
+void PrintTo(const UmaskCase& c, std::ostream* out) {
+    *out << "umask " << octal(c.mask) << " gives " << octal(c.mode);
+}
+
 class NewFileModes : public PosixFilesTest, public ::testing::WithParamInterface<UmaskCase> {};
 
 TEST_P(NewFileModes, A666LessTheUmask) {
@@ -241,9 +253,10 @@ TEST_P(NewFileModes, A666LessTheUmask) {
     EXPECT_EQ(mode_of(kName), GetParam().mode);
 }
 
-INSTANTIATE_TEST_SUITE_P(Umasks, NewFileModes,
-                         ::testing::Values(UmaskCase{022, 0644}, UmaskCase{077, 0600}, UmaskCase{0, 0666},
-                                           UmaskCase{0277, 0400}));
+INSTANTIATE_TEST_SUITE_P(
+    Umasks, NewFileModes,
+    ::testing::Values(UmaskCase{022, 0644}, UmaskCase{077, 0600}, UmaskCase{0, 0666}, UmaskCase{0277, 0400}),
+    named_by([](const UmaskCase& c) { return test_name("umask", octal(c.mask), "gives", octal(c.mode)); }));
 
 TEST_F(PosixFilesTest, AReplacedFileKeepsItsPermissionsAndOwner) {
     put(kName, "old\r\n");
@@ -345,7 +358,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusalCase{"fifo", [] { ::mkfifo(kName, 0666); }, EACCES},
                       RefusalCase{"missing_directory_of_a_link_target",
                                   [] { fs::create_symlink("nowhere/real.cfg", kName); }, ENOENT}),
-    [](const auto& info) { return std::string(info.param.name); });
+    named_by(&RefusalCase::name));
 
 // The write bit is there, but not for this user.
 TEST_F(PosixFilesTest, AFileOfAnotherUserIsRefused) {
@@ -442,6 +455,10 @@ struct MountCase {
     const char* mount_point;
 };
 
+void PrintTo(const MountCase& c, std::ostream* out) {
+    *out << ::testing::PrintToString(c.path) << " on " << ::testing::PrintToString(c.mount_point);
+}
+
 class MountPoints : public ::testing::TestWithParam<MountCase> {};
 
 TEST_P(MountPoints, LongestMountPointThatHoldsThePath) {
@@ -455,7 +472,8 @@ INSTANTIATE_TEST_SUITE_P(Table, MountPoints,
                                            MountCase{"/media/floppyx", "/"},
                                            MountCase{"/media/my disk/x", "/media/my disk"},
                                            MountCase{"/mnt/inner/a", "/mnt/inner"},
-                                           MountCase{"/mnt/innerx", "/mnt"}, MountCase{"relative", ""}));
+                                           MountCase{"/mnt/innerx", "/mnt"}, MountCase{"relative", ""}),
+                         named_by(&MountCase::path));
 
 TEST(MountPoints, NoneInAnEmptyTable) { EXPECT_EQ(mount_point_of("", "/home"), ""); }
 

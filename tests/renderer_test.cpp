@@ -12,6 +12,7 @@
 
 #include "platform/posix/cp437.h"
 #include "platform/posix/frame_encoder.h"
+#include "support/test_names.h"
 
 namespace quarre::posix {
 namespace {
@@ -531,14 +532,16 @@ struct EmulatorCase {
     int columns;
 };
 
-std::string emulator_case_name(const testing::TestParamInfo<EmulatorCase>& info) {
-    const EmulatorCase& c = info.param;
+// "Ansi16 Unicode LineFeeds 25x80"
+std::string describe(const EmulatorCase& c) {
     static constexpr const char* kColours[] = {"Ansi16", "TrueColour", "Monochrome"};
-    std::string name = kColours[static_cast<int>(c.style.colours)];
-    name += c.style.glyphs == GlyphMode::Unicode ? "Unicode" : "Ascii";
-    name += c.line_feed_moves ? "LineFeeds" : "NoLineFeeds";
-    return name + std::to_string(c.rows) + "x" + std::to_string(c.columns);
+    std::string text = kColours[static_cast<int>(c.style.colours)];
+    text += c.style.glyphs == GlyphMode::Unicode ? " Unicode" : " Ascii";
+    text += c.line_feed_moves ? " LineFeeds " : " NoLineFeeds ";
+    return text + std::to_string(c.rows) + "x" + std::to_string(c.columns);
 }
+
+void PrintTo(const EmulatorCase& c, std::ostream* out) { *out << describe(c); }
 
 class FrameEncoderOnATerminal : public testing::TestWithParam<EmulatorCase> {};
 
@@ -581,7 +584,7 @@ INSTANTIATE_TEST_SUITE_P(
                     EmulatorCase{{ColourMode::TrueColour, GlyphMode::Unicode}, true, 25, 81},
                     EmulatorCase{{ColourMode::Monochrome, GlyphMode::Unicode}, true, 25, 80},
                     EmulatorCase{{ColourMode::Monochrome, GlyphMode::Ascii}, false, 30, 100}),
-    emulator_case_name);
+    named_by(describe));
 
 }  // namespace
 }  // namespace quarre::posix

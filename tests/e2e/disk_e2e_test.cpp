@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "quarre_program.h"
+#include "support/test_names.h"
 #include "terminal_session.h"
 
 namespace quarre::e2e {
@@ -225,7 +226,7 @@ TEST_P(SignalDuringTheWriting, LeavesNoTemporaryFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, SignalDuringTheWriting, ::testing::Values(SIGTERM, SIGHUP, SIGINT, SIGSEGV),
-                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+                         named_by([](int signal) { return sigabbrev_np(signal); }));
 
 }  // namespace
 }  // namespace quarre::e2e

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "quarre_program.h"
+#include "support/test_names.h"
 #include "terminal_session.h"
 
 namespace quarre::e2e {
@@ -128,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
                kHandOff,
                kDefaultFile},
         Ending{"SIGABRT", {}, false, Moment::AtAQuestion, "", SIGABRT, killed_by(SIGABRT), "com", ""}),
-    [](const testing::TestParamInfo<Ending>& info) { return std::string(info.param.name); });
+    named_by(&Ending::name));
 
 }  // namespace
 }  // namespace quarre::e2e

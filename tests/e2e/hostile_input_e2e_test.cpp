@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "quarre_program.h"
+#include "support/test_names.h"
 #include "terminal_session.h"
 
 namespace quarre::e2e {
@@ -264,7 +265,7 @@ INSTANTIATE_TEST_SUITE_P(
                     LocaleCase{"Posix", "POSIX", {}, true}, LocaleCase{"Unset", "", {}, true},
                     LocaleCase{"LcCtypeUtf8OverLangC", "", {"LANG=C", "LC_CTYPE=C.UTF-8"}, false},
                     LocaleCase{"LcAllUtf8", "C.UTF-8", {}, false}),
-    [](const testing::TestParamInfo<LocaleCase>& info) { return std::string(info.param.name); });
+    named_by(&LocaleCase::name));
 
 struct MonochromeCase {
     std::string_view name;
@@ -327,9 +328,7 @@ INSTANTIATE_TEST_SUITE_P(Terminals, Monochrome,
                                          MonochromeCase{"TermDumb", "dumb", {}},
                                          MonochromeCase{"TermUnset", "", {}},
                                          MonochromeCase{"TermVt100", "vt100", {}}),
-                         [](const testing::TestParamInfo<MonochromeCase>& info) {
-                             return std::string(info.param.name);
-                         });
+                         named_by(&MonochromeCase::name));
 
 // Only a non-empty NO_COLOR asks for monochrome.
 TEST(Monochrome, AnEmptyNoColorKeepsTheColours) {
@@ -366,9 +365,7 @@ INSTANTIATE_TEST_SUITE_P(Inputs, InputAtItsEnd,
                          testing::Values(ClosedInputCase{"DevNull", "</dev/null", std::nullopt},
                                          ClosedInputCase{"Closed", "<&-", std::nullopt},
                                          ClosedInputCase{"EmptyPipe", "", ""}),
-                         [](const testing::TestParamInfo<ClosedInputCase>& info) {
-                             return std::string(info.param.name);
-                         });
+                         named_by(&ClosedInputCase::name));
 
 struct OutputCase {
     std::string_view name;
@@ -405,9 +402,7 @@ TEST_P(OutputNotATerminal, StillRunsAndWritesTheFile) {
 INSTANTIATE_TEST_SUITE_P(Outputs, OutputNotATerminal,
                          testing::Values(OutputCase{"File", ">screen.out", true},
                                          OutputCase{"Pipe", "| cat >screen.out", false}),
-                         [](const testing::TestParamInfo<OutputCase>& info) {
-                             return std::string(info.param.name);
-                         });
+                         named_by(&OutputCase::name));
 
 }  // namespace
 }  // namespace quarre::e2e
