@@ -155,7 +155,10 @@ void PrintTo(const CommandCase& c, std::ostream* out) {
 // The arguments with every blank and sign spelled out: " /S" is not "/S".
 std::string arguments_name(const CommandCase& c) {
     std::string name;
-    for (const std::string& argument : c.arguments) name += (name.empty() ? "" : "_") + spelled_out(argument);
+    for (const std::string& argument : c.arguments) {
+        if (!name.empty()) name += '_';
+        name += spelled_out(argument);
+    }
     return name.empty() ? "no_arguments" : name;
 }
 
