@@ -385,7 +385,7 @@ TEST_F(PosixFilesTest, AReadOnlyFileSystemSaysSo) {
         if (::mount(nullptr, mount_point.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
             return std::string("remount failed");
         }
-        ::chdir(mount_point.c_str());
+        if (::chdir(mount_point.c_str()) != 0) return std::string("chdir failed");
         PosixFileSystem disk;
         const int existing = disk.create_replacement(kName).error;
         const int fresh = disk.create_replacement("OTHER.CFG").error;
@@ -399,7 +399,7 @@ TEST_F(PosixFilesTest, AFullFileSystemStoresPartThenRefuses) {
     const fs::path mount_point = directory_ / "disk";
     const auto result = in_private_mounts([&] {
         if (std::string failed = mount_tmpfs(mount_point, "size=8k"); !failed.empty()) return failed;
-        ::chdir(mount_point.c_str());
+        if (::chdir(mount_point.c_str()) != 0) return std::string("chdir failed");
         PosixFileSystem disk;
         const auto [file, error] = disk.create_replacement(kName);
         if (error != 0) return "create " + std::to_string(error);
@@ -425,7 +425,7 @@ TEST_F(PosixFilesTest, TheDeviceIsTheMountPointOfTheCurrentDirectory) {
     const auto result = in_private_mounts([&] {
         if (std::string failed = mount_tmpfs(mount_point, "size=64k"); !failed.empty()) return failed;
         fs::create_directories(mount_point / "games" / "quarre");
-        ::chdir((mount_point / "games" / "quarre").c_str());
+        if (::chdir((mount_point / "games" / "quarre").c_str()) != 0) return std::string("chdir failed");
         const std::string inside = PosixFileSystem().device_name();
         // Without a readable mount table the current directory stands for the device.
         if (std::string failed = mount_tmpfs("/proc", "size=4k"); !failed.empty()) return failed;
