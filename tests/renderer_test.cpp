@@ -356,15 +356,19 @@ TEST(FrameEncoder, APartOfTheModelForASmallerTerminal) {
     encoder.show_part(24, 78);
     std::string out;
     encoder.encode(image, out);
-    // Nothing beyond column 78, and the cursor kept inside the part.
-    EXPECT_EQ(out, "\x1b[0;37;40m\x1b[2J\x1b[;75Habcd\x1b[24Hrow 24\x1b[78G\x1b[?25h");
+    // Nothing beyond column 78, and no cursor outside the part.
+    EXPECT_EQ(out, "\x1b[0;37;40m\x1b[2J\x1b[?25l\x1b[;75Habcd\x1b[24Hrow 24");
     out.clear();
     encoder.show_part(24, 78);
     encoder.encode(image, out);
     EXPECT_EQ(out, "");
+    // The last frame shows the cursor at the part's edge nearest to the model's.
+    encoder.finish(image, out);
+    EXPECT_EQ(out, "\x1b[78G\x1b[?25h\x1b[0m\x1b[?7h");
+    out.clear();
     encoder.show_part(30, 90);  // the whole model again: a new part repaints all
     encoder.encode(image, out);
-    EXPECT_EQ(out.rfind("\x1b[2J", 0), 0u) << out;
+    EXPECT_NE(out.find("\x1b[2J"), std::string::npos) << out;
     EXPECT_NE(out.find("abcdef"), std::string::npos);
 }
 
@@ -529,11 +533,10 @@ void expect_shows(const EmulatedTerminal& terminal, const ScreenImage& image, Te
             }
         }
     }
-    EXPECT_EQ(terminal.cursor_visible(), image.cursor_visible) << context;
-    if (image.cursor_visible) {
-        EXPECT_EQ(terminal.cursor(),
-                  std::make_pair(std::min(image.cursor_row, rows), std::min(image.cursor_column, columns)))
-            << context;
+    const bool cursor_inside = image.cursor_row <= rows && image.cursor_column <= columns;
+    EXPECT_EQ(terminal.cursor_visible(), image.cursor_visible && cursor_inside) << context;
+    if (image.cursor_visible && cursor_inside) {
+        EXPECT_EQ(terminal.cursor(), std::make_pair(image.cursor_row, image.cursor_column)) << context;
     }
 }
 
@@ -654,6 +657,8 @@ TEST_P(FrameEncoderOnATerminal, EveryFrameShowsTheImage) {
         encoder.finish(image, out);
         terminal.feed(out);
         image.cursor_visible = true;
+        image.cursor_row = std::min(image.cursor_row, rows);
+        image.cursor_column = std::min(image.cursor_column, columns);
         expect_shows(terminal, image, c.style, "seed " + std::to_string(seed) + " last frame", rows, columns);
         if (HasFailure()) return;
     }

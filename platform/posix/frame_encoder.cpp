@@ -304,7 +304,11 @@ void FrameEncoder::move_to(int row, int column, std::string& out) {
 
 void FrameEncoder::encode(const ScreenImage& image, std::string& out) {
     const bool erased = !screen_known_ && clear_to_blank(image, out);
-    if (!image.cursor_visible && cursor_visible_ != false) {
+    // A cursor in the part of the model the terminal lacks is not shown.
+    const int cursor_row = std::clamp(image.cursor_row, 1, kScreenRows);
+    const int cursor_column = std::clamp(image.cursor_column, 1, kScreenColumns);
+    const bool cursor_shows = image.cursor_visible && cursor_row <= rows_ && cursor_column <= columns_;
+    if (!cursor_shows && cursor_visible_ != false) {
         out += kHideCursor;
         cursor_visible_ = false;
     }
@@ -334,8 +338,8 @@ void FrameEncoder::encode(const ScreenImage& image, std::string& out) {
             }
         }
     }
-    if (image.cursor_visible) {
-        move_to(std::clamp(image.cursor_row, 1, rows_), std::clamp(image.cursor_column, 1, columns_), out);
+    if (cursor_shows) {
+        move_to(cursor_row, cursor_column, out);
         if (cursor_visible_ != true) {
             out += kShowCursor;
             cursor_visible_ = true;
@@ -345,7 +349,10 @@ void FrameEncoder::encode(const ScreenImage& image, std::string& out) {
 
 void FrameEncoder::finish(const ScreenImage& image, std::string& out) {
     ScreenImage last = image;
+    // The shell goes on from the cursor: it is shown, inside the part.
     last.cursor_visible = true;
+    last.cursor_row = std::clamp(image.cursor_row, 1, rows_);
+    last.cursor_column = std::clamp(image.cursor_column, 1, columns_);
     encode(last, out);
     out += kHandBack;
     pen_ = Style{};

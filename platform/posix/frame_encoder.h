@@ -52,8 +52,9 @@ public:
     void encode_notice(std::string_view text, std::string& out);
 
     // The frames show only the model's top-left `rows` x `columns` (cut to
-    // the model's size), all a smaller terminal has room for; the cursor is
-    // kept inside them. A change repaints the whole screen.
+    // the model's size), all a smaller terminal has room for; a cursor
+    // outside them is hidden, except by finish(), which puts it on their
+    // edge. A change repaints the whole screen.
     void show_part(int rows, int columns);
 
     // The screen's contents and the cursor's place are unknown (a resize):

@@ -91,7 +91,6 @@ std::string size_notice(int rows, int columns) {
 
 bool image_fits(const ScreenImage& image, int rows, int columns) {
     if (columns < kScreenColumns) return false;
-    if (image.cursor_visible && image.cursor_row > rows) return false;
     for (int row = std::max(rows + 1, 1); row <= kScreenRows; ++row) {
         for (int column = 1; column <= kScreenColumns; ++column) {
             if (cp437_utf8(image.at(row, column).character) != " ") return false;

@@ -25,7 +25,7 @@ std::string size_notice(int rows, int columns);
 
 // Whether a terminal of `rows` x `columns` has room for all there is to see
 // of `image`: it is at least as wide as the model, and the rows it lacks hold
-// only blanks (whatever their colours) and not the shown cursor.
+// only blanks, whatever their colours.
 bool image_fits(const ScreenImage& image, int rows, int columns);
 
 class PosixDisplay final : public Display {
