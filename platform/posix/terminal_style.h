@@ -22,7 +22,7 @@ struct TerminalStyle {
     ColourMode colours = ColourMode::Ansi16;
     GlyphMode glyphs = GlyphMode::Unicode;
     // Erasing fills cells with the current background colour (terminfo
-    // `bce`), not the terminal's default one.
+    // `bce`) rather than with the terminal's default colours.
     bool erases_in_current_colour = true;
     friend bool operator==(TerminalStyle, TerminalStyle) = default;
 };
