@@ -26,28 +26,21 @@ void add_directory(std::vector<std::string>& directories, std::string_view direc
         directories.emplace_back(directory);
 }
 
-// The first kReadLimit bytes of the regular file at `path`; nullopt when it
-// cannot be read. Non-blocking, so that a FIFO in its place cannot stop the start.
+// The first kReadLimit bytes of the file at `path`; nullopt when it cannot
+// be read. One read: a file gives its start whole, and an entry cut short
+// would only be passed over. Non-blocking, so that a FIFO in its place cannot
+// stop the start of the program.
 std::optional<std::string> read_start(const std::string& path) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) return std::nullopt;
     std::string bytes(kReadLimit, '\0');
-    std::size_t filled = 0;
-    bool failed = false;
-    while (filled < bytes.size()) {
-        ssize_t count = ::read(fd, bytes.data() + filled, bytes.size() - filled);
-        if (count > 0) {
-            filled += static_cast<std::size_t>(count);
-        } else if (count == 0) {
-            break;
-        } else if (errno != EINTR) {
-            failed = true;
-            break;
-        }
-    }
+    ssize_t count;
+    do {
+        count = ::read(fd, bytes.data(), bytes.size());
+    } while (count < 0 && errno == EINTR);
     ::close(fd);
-    if (failed) return std::nullopt;
-    bytes.resize(filled);
+    if (count < 0) return std::nullopt;
+    bytes.resize(static_cast<std::size_t>(count));
     return bytes;
 }
 
