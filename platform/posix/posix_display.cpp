@@ -12,6 +12,8 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/posix/cp437.h"
+
 namespace quarre::posix {
 namespace {
 
@@ -87,6 +89,16 @@ std::string size_notice(int rows, int columns) {
     return notice;
 }
 
+bool image_fits(const ScreenImage& image, int rows, int columns) {
+    if (columns < kScreenColumns) return false;
+    for (int row = std::max(rows + 1, 1); row <= kScreenRows; ++row) {
+        for (int column = 1; column <= kScreenColumns; ++column) {
+            if (cp437_utf8(image.at(row, column).character) != " ") return false;
+        }
+    }
+    return true;
+}
+
 PosixDisplay::PosixDisplay(PosixSignals& signals, TerminalStyle style, int input_fd, int output_fd)
     : signals_(signals),
       input_fd_(input_fd),
@@ -135,15 +147,9 @@ void PosixDisplay::close(const ScreenImage& image) {
     take_changes();
     last_ = image;
     take_pending(frame_);
-    if (too_small_) {
-        if (!notice_shown_)
-            encoder_.encode_notice(size_notice(too_small_->rows, too_small_->columns), frame_);
-        // The shell's prompt goes below the notice.
-        frame_ += "\r\n";
-        frame_ += hand_back_sequence();
-    } else {
-        encoder_.finish(image, frame_);
-    }
+    // Whatever the size, the last screen is the model, as much of it as fits,
+    // never the notice: the ending's message and the cursor stay where they belong.
+    encoder_.finish(image, frame_);
     send(frame_);
     restore_settings();
     open_ = false;
@@ -178,21 +184,22 @@ void PosixDisplay::read_size() {
     // A size of 0 is a terminal that does not know its size: the model is shown.
     if (known && size.ws_row > 0 && size.ws_col > 0 &&
         (size.ws_row < kScreenRows || size.ws_col < kScreenColumns)) {
-        too_small_ = Size{size.ws_row, size.ws_col};
+        smaller_ = Size{size.ws_row, size.ws_col};
+        encoder_.show_part(smaller_->rows, smaller_->columns);
     } else {
-        too_small_.reset();
+        smaller_.reset();
+        encoder_.show_part(kScreenRows, kScreenColumns);
     }
 }
 
 void PosixDisplay::paint() {
     take_pending(frame_);
-    if (too_small_) {
-        if (!notice_shown_) {
-            encoder_.encode_notice(size_notice(too_small_->rows, too_small_->columns), frame_);
-            notice_shown_ = true;
-        }
-    } else {
+    if (!smaller_ || image_fits(*last_, smaller_->rows, smaller_->columns)) {
         encoder_.encode(*last_, frame_);
+        notice_shown_ = false;
+    } else if (!notice_shown_) {
+        encoder_.encode_notice(size_notice(smaller_->rows, smaller_->columns), frame_);
+        notice_shown_ = true;
     }
     unsent_ = false;
     send(frame_);

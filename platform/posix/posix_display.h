@@ -23,6 +23,11 @@ termios raw_mode_of(const termios& found);
 // cut to its width.
 std::string size_notice(int rows, int columns);
 
+// Whether a terminal of `rows` x `columns` has room for all there is to see
+// of `image`: it is at least as wide as the model, and the rows it lacks hold
+// only blanks, whatever their colours.
+bool image_fits(const ScreenImage& image, int rows, int columns);
+
 class PosixDisplay final : public Display {
 public:
     PosixDisplay(PosixSignals& signals, TerminalStyle style, int input_fd = 0, int output_fd = 1);
@@ -69,7 +74,7 @@ private:
     termios raw_{};
     bool output_lost_ = false;
 
-    std::optional<Size> too_small_;  // the size of a terminal too small for the model
+    std::optional<Size> smaller_;  // the size of a terminal smaller than the model
     bool notice_shown_ = false;
     std::optional<ScreenImage> last_;
     bool unsent_ = false;  // last_ has not gone out yet

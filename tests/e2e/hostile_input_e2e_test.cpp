@@ -195,9 +195,9 @@ TEST(Window, FiftyResizesInARowEndWithTheRightFrame) {
               "Y\r\nCOM2\r\n1200\r\nN\r\n8\r\n1\r\n**\r\nT\r\nTHE OTHER GUY\r\n");
 }
 
-// Too small for the panel: only the size notice shows, and the dialogue
-// goes on unseen beneath it to its end.
-TEST(Window, ATerminalOf40x12ShowsOnlyTheSizeNotice) {
+// Too small for the panel: only the size notice shows while the dialogue
+// goes on unseen beneath it; the last screen is the model's, cut to fit.
+TEST(Window, ATerminalOf40x12ShowsOnlyTheSizeNoticeUntilTheEnd) {
     TerminalSession session(quarre_setup({}, {12, 40}));
     std::string notice_only = "quarre-setup needs 80x25, has 40x12\n";
     for (int row = 2; row <= 12; ++row) notice_only += '\n';
@@ -205,7 +205,10 @@ TEST(Window, ATerminalOf40x12ShowsOnlyTheSizeNotice) {
         << session.describe();
     session.send("n" + std::string(9, '\r'));
     ASSERT_EQ(session.wait_exit(), exited_with(0)) << session.describe();
-    EXPECT_EQ(session.screen().dump(), notice_only);
+    std::string banner_cut = "\n" + std::string(kBanner.substr(0, 40)) + "\n";
+    for (int row = 3; row <= 12; ++row) banner_cut += '\n';
+    EXPECT_EQ(session.screen().dump(), banner_cut);
+    EXPECT_EQ(session.screen().cursor(), (CursorState{3, 1, true}));
     EXPECT_EQ(restoration_faults(session), "") << session.describe();
     EXPECT_EQ(file_contents(session.directory() / "QUARRE.CFG"), file_with_port("COM1"));
 }
