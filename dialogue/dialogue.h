@@ -124,13 +124,12 @@ struct Translation {
 };
 std::span<const Translation> translations();
 
-// errno of a failed file operation to the dialogue's error number, and
+// The fault of a failed file operation to the dialogue's error number, and
 // whether it is a device condition (which records the device name).
 struct FileErrorKind {
     int number;
     bool device_condition;
 };
-FileErrorKind classify_file_error(int error);
-inline constexpr int kErrorShortWrite = 61;
+FileErrorKind classify_file_fault(FileFault fault);
 
 }  // namespace quarre
