@@ -32,7 +32,7 @@ public:
 class NullSignals : public Signals {
 public:
     bool take_break_request() override { return false; }
-    int terminate_signal() override { return 0; }
+    int termination_request() override { return 0; }
 };
 
 class NullFiles : public FileSystem {

@@ -65,9 +65,8 @@ class Run {
 public:
     Run(Platform& platform, std::vector<std::string> arguments);
 
-    // Runs the whole dialogue; returns the exit code, or the terminating signal
-    // that ended it as a negative number.
-    int execute();
+    // Runs the whole dialogue; returns how it ended.
+    EndOfRun execute();
 
     // One step: a RunError raised inside goes to the error trap and the run
     // goes on after it.

@@ -221,11 +221,16 @@ int fuzz_dialogue(std::span<const std::uint8_t> input) {
     Platform platform{display, machine.keyboard, machine.timer, machine.signals, machine.files};
     Run run(platform, plan.arguments);
     run.console().fault = console_fault;
-    const int exit = run.execute();
+    const EndOfRun end = run.execute();
     const RunState& state = run.state();
 
-    require(exit == 0 || exit == 1 || exit == -SIGINT || exit == -SIGTERM || exit == -SIGHUP,
+    const bool known_request = end.request == SIGINT || end.request == SIGTERM || end.request == SIGHUP;
+    require(end.cause == EndOfRun::Cause::Terminated
+                ? known_request && end.exit_code == 0
+                : end.request == 0 && (end.exit_code == 0 || end.exit_code == 1),
             "the run ended with an exit code of its own making");
+    require(end.cause != EndOfRun::Cause::BreakKey || end.exit_code == 0,
+            "the break key ended with a failure");
     require(machine.display.closed, "the display was not handed back");
     for (const std::string& field : state.record.values) {
         require(is_answer_text(field),
@@ -239,7 +244,7 @@ int fuzz_dialogue(std::span<const std::uint8_t> input) {
     } else {
         require(file == old_file, "a run that did not write QUARRE.CFG in full changed it");
     }
-    if (exit == 1) require(file == old_file, "a failed run (exit code 1) changed QUARRE.CFG");
+    if (end.exit_code == 1) require(file == old_file, "a failed run (exit code 1) changed QUARRE.CFG");
     for (const auto& [id, temporary] : machine.files.temporaries) {
         require(!temporary.open, "a temporary file was left open after the run");
         require(plan.discard_can_fail, "a temporary file is left behind although every discard works");

@@ -67,7 +67,7 @@ enum class Wake : std::uint8_t {
     Deadline,    // the deadline passed
     Break,       // the break key was pressed (the request stays pending)
     EndOfInput,  // standard input ended: counts as the break key
-    Terminate,   // SIGINT, SIGTERM or SIGHUP: end the run now
+    Terminate,   // the platform asks for the run to end now
 };
 
 class Display {
@@ -103,14 +103,16 @@ public:
     virtual Wake sleep_until(TimePoint deadline) = 0;
 };
 
-// The break key and the terminating signals, as set by the signal handlers.
+// The break key and the requests to end the run at once, as they arrive
+// from outside the run.
 class Signals {
 public:
     virtual ~Signals() = default;
     // Reads and clears the break request.
     virtual bool take_break_request() = 0;
-    // The terminating signal that arrived, 0 when none.
-    virtual int terminate_signal() = 0;
+    // The platform's own id of a request to end the run at once (on POSIX the
+    // signal's number), 0 while there is none. It stays once it has come.
+    virtual int termination_request() = 0;
 };
 
 // An open replacement for a file: written to a temporary file beside it and

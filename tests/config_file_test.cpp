@@ -397,7 +397,7 @@ TEST_P(TypedAnswers, WholeRunWritesTheFile) {
     FakeMachine machine;
     machine.files.files[kFileName] = kOldFile;
     machine.keyboard.type(GetParam().keys);
-    EXPECT_EQ(testing::run_dialogue(machine), 0);
+    EXPECT_EQ(testing::run_dialogue(machine), EndOfRun::finished(0));
     EXPECT_EQ(machine.files.file(kFileName), GetParam().bytes);
     EXPECT_TRUE(machine.files.temporaries.empty());
 }
@@ -432,7 +432,7 @@ TEST(WholeRunFile, ACreateThatFailsQuitsWithExitCodeOne) {
     machine.files.files[kFileName] = kOldFile;
     machine.files.fail(FileCall::Create, 1, FileFault::ReadOnlyMedium);
     machine.keyboard.type(std::string(9, '\r'));
-    EXPECT_EQ(testing::run_dialogue(machine), 1);
+    EXPECT_EQ(testing::run_dialogue(machine), EndOfRun::finished(1));
     const ScreenImage& screen = machine.display.last;
     EXPECT_EQ(row_text(screen, 6).substr(27, 38), error_line(70, kFloppy));
     EXPECT_EQ(row_text(screen, 18).substr(21, 34), "WRITE-PROTECT TAB IS ON YOUR DISK!");
@@ -446,7 +446,7 @@ TEST(WholeRunFile, AFailedCloseQuitsWithExitCodeOne) {
     FakeMachine machine;
     machine.files.fail(FileCall::Commit, 1, FileFault::DeviceError);
     machine.keyboard.type(std::string(9, '\r'));
-    EXPECT_EQ(testing::run_dialogue(machine), 1);
+    EXPECT_EQ(testing::run_dialogue(machine), EndOfRun::finished(1));
     EXPECT_EQ(row_text(machine.display.last, 19).substr(0, 32), kQuitting);
     EXPECT_TRUE(machine.files.files.empty());
     EXPECT_TRUE(machine.files.temporaries.empty());
@@ -464,7 +464,7 @@ TEST(WholeRunFile, ATerminatingSignalDuringAnErrorScreenLeavesNoTemporary) {
         }
     };
     machine.keyboard.type(std::string(9, '\r'));
-    EXPECT_EQ(testing::run_dialogue(machine), -15);
+    EXPECT_EQ(testing::run_dialogue(machine), EndOfRun::terminated(15));
     EXPECT_EQ(machine.files.calls(FileCall::Write), 5);
     EXPECT_EQ(machine.files.calls(FileCall::Discard), 1);
     EXPECT_EQ(machine.files.file(kFileName), kOldFile);
@@ -479,7 +479,7 @@ TEST(WholeRunFile, TheBreakKeyDuringAnErrorScreenLeavesNoTemporary) {
         if (call == FileCall::Write && number == 5) machine.signals.break_pending = true;
     };
     machine.keyboard.type(std::string(9, '\r'));
-    EXPECT_EQ(testing::run_dialogue(machine), 0);  // the user chose to stop
+    EXPECT_EQ(testing::run_dialogue(machine), EndOfRun::break_key());  // the user chose to stop
     EXPECT_EQ(machine.files.calls(FileCall::Write), 5);
     EXPECT_EQ(machine.files.calls(FileCall::Discard), 1);
     EXPECT_EQ(machine.files.file(kFileName), kOldFile);
@@ -501,7 +501,7 @@ TEST(WholeRunFile, ATerminatingSignalWhileTheLinesAreWrittenCommitsNothing) {
         if (call == FileCall::Write && number == 3) machine.signals.terminated = 15;
     };
     machine.keyboard.type(std::string(9, '\r'));
-    EXPECT_EQ(testing::run_dialogue(machine), -15);
+    EXPECT_EQ(testing::run_dialogue(machine), EndOfRun::terminated(15));
     EXPECT_EQ(machine.files.calls(FileCall::Commit), 0);
     EXPECT_EQ(machine.files.file(kFileName), kOldFile);
     EXPECT_TRUE(machine.files.temporaries.empty());
