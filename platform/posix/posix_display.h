@@ -8,9 +8,9 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "platform/posix/frame_encoder.h"
 #include "platform/posix/signals.h"
-#include "platform/posix/terminal_style.h"
+#include "platform/vt/frame_encoder.h"
+#include "platform/vt/terminal_style.h"
 
 namespace quarre::posix {
 
