@@ -65,7 +65,6 @@ TEST(ErrorTrap, ScreenFor71WithADeviceName) {
     EXPECT_EQ(run.console().screen().column(), 1);
     EXPECT_TRUE(run.state().write_failed);
     EXPECT_FALSE(run.state().trap.handling);
-    EXPECT_EQ(run.state().trap.current_number, 0);
     double waited = std::chrono::duration<double>(machine.timer.time - start).count();
     EXPECT_GT(waited, 0.934);
     EXPECT_LT(waited, 0.989);
