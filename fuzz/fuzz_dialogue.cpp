@@ -20,7 +20,6 @@
 // CR LF, a run that did not commit (failed, broken off or signalled) leaves
 // the old file exactly as it was, and no temporary file is left open.
 #include <array>
-#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -47,6 +46,12 @@ const std::vector<std::string> kCommandLines[7] = {
 constexpr std::size_t kConsoleOperations = 8;                    // Locate .. TextStorage
 constexpr std::size_t kFileCalls = 4;                            // Create .. Discard
 constexpr int kFileFaults = static_cast<int>(FileFault::Other);  // NoMedium .. Other
+
+// Three requests to end the run at once, by the platform's own ids (on POSIX
+// SIGINT, SIGTERM and SIGHUP).
+constexpr int kInterruptRequest = 1;
+constexpr int kTerminateRequest = 2;
+constexpr int kHangUpRequest = 3;
 
 // What happens at a chosen pause or file-system call.
 enum class Moment : std::uint8_t { BreakKey, Interrupt, Terminate, HangUp };
@@ -120,7 +125,7 @@ Plan plan_from(ByteReader& reader, testing::FakeFiles& files) {
 }
 
 // One key byte: 0 the end of input, 1 Left, 2 a key without a character, 3
-// the break key, 4-6 SIGINT, SIGTERM, SIGHUP, 10 Enter, 127 Backspace, any
+// the break key, 4-6 the three requests to end at once, 10 Enter, 127 Backspace, any
 // other byte the character of that code.
 FakeKeyboard::Event key_event(std::uint8_t byte) {
     using Kind = FakeKeyboard::Event::Kind;
@@ -137,11 +142,11 @@ FakeKeyboard::Event key_event(std::uint8_t byte) {
         case 3:
             return {Kind::Break, {}, 0};
         case 4:
-            return {Kind::Terminate, {}, SIGINT};
+            return {Kind::Terminate, {}, kInterruptRequest};
         case 5:
-            return {Kind::Terminate, {}, SIGTERM};
+            return {Kind::Terminate, {}, kTerminateRequest};
         case 6:
-            return {Kind::Terminate, {}, SIGHUP};
+            return {Kind::Terminate, {}, kHangUpRequest};
         case 10:
             return character(13);
         case 127:
@@ -157,13 +162,13 @@ void make_happen(Moment moment, FakeMachine& machine) {
             machine.signals.break_pending = true;
             return;
         case Moment::Interrupt:
-            machine.signals.terminated = SIGINT;
+            machine.signals.terminated = kInterruptRequest;
             return;
         case Moment::Terminate:
-            machine.signals.terminated = SIGTERM;
+            machine.signals.terminated = kTerminateRequest;
             return;
         case Moment::HangUp:
-            machine.signals.terminated = SIGHUP;
+            machine.signals.terminated = kHangUpRequest;
             return;
     }
 }
@@ -224,7 +229,8 @@ int fuzz_dialogue(std::span<const std::uint8_t> input) {
     const EndOfRun end = run.execute();
     const RunState& state = run.state();
 
-    const bool known_request = end.request == SIGINT || end.request == SIGTERM || end.request == SIGHUP;
+    const bool known_request =
+        end.request == kInterruptRequest || end.request == kTerminateRequest || end.request == kHangUpRequest;
     require(end.cause == EndOfRun::Cause::Terminated
                 ? known_request && end.exit_code == 0
                 : end.request == 0 && (end.exit_code == 0 || end.exit_code == 1),
