@@ -123,8 +123,9 @@ public:
     void show_cursor(bool visible) { screen_.show_cursor(visible); }
     // The break test, then the next key; ends the run on a break request.
     Key next_key();
-    // Ends the run when a terminating signal has arrived: for work that makes
-    // no wait, such as the file's lines, so that nothing is committed after it.
+    // Ends the run when the platform has asked for it to end at once: for work
+    // that makes no wait, such as the file's lines, so that nothing is
+    // committed after the request.
     void signal_test();
     // Raises the error a test planted for `operation`, if any.
     void check_fault(Operation operation);

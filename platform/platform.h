@@ -115,7 +115,7 @@ public:
     virtual ~Timer() = default;
     virtual TimePoint now() = 0;
     // Sleeps until `deadline`; returns Wake::Deadline, or Wake::Terminate when a
-    // terminating signal arrives first.
+    // request to end the run at once comes first.
     virtual Wake sleep_until(TimePoint deadline) = 0;
 };
 
