@@ -8,7 +8,7 @@
 //            it is read-only, bit 5 a directory has its name;
 //   1 byte   how many faults follow (low three bits), then 4 bytes each:
 //            kind, first call that fails, how many more fail, error number
-//            (for a file call: which FileFault);
+//            (for a file call: which FileFault, by its number);
 //   1 byte   a pause during which something happens (low five bits: which
 //            sleep, 0 none; high bits: what, kMoments);
 //   1 byte   the same for a file-system call, counted over all kinds;
@@ -43,9 +43,9 @@ const std::vector<std::string> kCommandLines[7] = {
     {}, {"/S"}, {" /S"}, {"/s"}, {"/S", "x"}, {"/S "}, {"", "", "/S"},
 };
 
-constexpr std::size_t kConsoleOperations = 8;                    // Locate .. TextStorage
-constexpr std::size_t kFileCalls = 4;                            // Create .. Discard
-constexpr int kFileFaults = static_cast<int>(FileFault::Other);  // NoMedium .. Other
+constexpr std::size_t kConsoleOperations = 8;                        // Locate .. TextStorage
+constexpr std::size_t kFileCalls = 4;                                // Create .. Discard
+constexpr int kFileFaults = static_cast<int>(FileFault::Other) + 1;  // None .. Other
 
 // Three requests to end the run at once, by the platform's own ids (on POSIX
 // SIGINT, SIGTERM and SIGHUP).
@@ -102,7 +102,9 @@ void plant_fault(ByteReader& reader, Plan& plan, testing::FakeFiles& files) {
     }
     const auto call = static_cast<FileCall>((kind >> 1) % kFileCalls);
     if (call == FileCall::Discard) plan.discard_can_fail = true;
-    files.fail(call, first, static_cast<FileFault>(1 + value % kFileFaults), first + more);
+    // The value is the fault's number in FileFault; None would be no fault, so it stands for Other.
+    const auto fault = static_cast<FileFault>(value % kFileFaults);
+    files.fail(call, first, fault == FileFault::None ? FileFault::Other : fault, first + more);
 }
 
 Plan plan_from(ByteReader& reader, testing::FakeFiles& files) {
