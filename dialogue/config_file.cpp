@@ -2,6 +2,7 @@
 // go to a temporary file that replaces the old one only once all of them and
 // the close have succeeded; a failure leaves the old file as it was.
 #include <cstdint>
+#include <span>
 
 #include "dialogue/dialogue.h"
 
