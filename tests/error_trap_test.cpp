@@ -202,6 +202,8 @@ TEST(ErrorTrap, ASecondFailureInsideTheTrapEndsTheRunWithTheReport) {
         }
     }
     ASSERT_FALSE(report.empty());
+    // The position is the number of the trap's own step that failed.
+    EXPECT_EQ(report, "Error 72  at pgm-ctr: " + std::to_string(step_number(Step::TrapScreenCleared)));
     EXPECT_EQ(report_row, 2);
     EXPECT_EQ(outcome.screen.cursor_row, 2);
     EXPECT_EQ(outcome.screen.cursor_column, static_cast<int>(report.size()) + 2);
