@@ -171,7 +171,8 @@ TEST_F(ConsoleTest, LocateChecksBothPartsAndKeepsTheCursorOnFailure) {
     console.locate(25, 1);
     console.locate(3, 4);
     for (auto [row, column] : {std::pair{26, 1}, {0, 5}, {5, 0}, {5, 81}, {-3, 1}}) {
-        EXPECT_EQ(error_of([&] { console.locate(row, column); }), 5) << row << "," << column;
+        EXPECT_EQ(error_of([&, row = row, column = column] { console.locate(row, column); }), 5)
+            << row << "," << column;
         EXPECT_EQ(cursor(), std::make_pair(3, 4));
     }
     console.locate(std::nullopt, 9);
@@ -282,7 +283,7 @@ TEST_F(ConsoleTest, TerminatingSignalDuringAPauseEndsAtOnce) {
         console.pause_seconds(4);
         FAIL() << "the pause went on";
     } catch (const EndOfRun& end) {
-        EXPECT_EQ(end.signal, 15);
+        EXPECT_EQ(end, EndOfRun::terminated(15));
     }
     EXPECT_EQ(machine.timer.time - start, std::chrono::milliseconds(300));
 }

@@ -15,8 +15,8 @@
 #include <cstring>
 #include <string>
 
-#include "platform/posix/frame_encoder.h"
 #include "platform/posix/signals.h"
+#include "platform/vt/frame_encoder.h"
 
 namespace quarre::posix {
 namespace {
@@ -354,7 +354,7 @@ TEST(PosixDisplay, AnOutputThatIsGoneEndsTheRunAsAHangUp) {
     PosixDisplay display(signals, kStyle, -1, fds[1]);
     display.open();
     show(display, sample_image());
-    EXPECT_EQ(signals.terminate_signal(), SIGPIPE);
+    EXPECT_EQ(signals.termination_request(), SIGPIPE);
     display.close(sample_image());
     ::close(fds[1]);
 }

@@ -1,6 +1,6 @@
 // The terminfo entry of a terminal: its bytes read for the `bce` flag, and
 // the file found where the terminal libraries look for it.
-#include "platform/posix/terminfo.h"
+#include "platform/vt/terminfo.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

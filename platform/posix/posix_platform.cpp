@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-#include "platform/posix/terminal_style.h"
+#include "platform/posix/terminal_detection.h"
 #include "platform/posix/terminfo_file.h"
 
 namespace quarre::posix {

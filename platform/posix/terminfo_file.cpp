@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "platform/posix/terminfo.h"
+#include "platform/vt/terminfo.h"
 
 namespace quarre::posix {
 namespace {

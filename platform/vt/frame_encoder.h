@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "platform/platform.h"
-#include "platform/posix/terminal_style.h"
+#include "platform/vt/terminal_style.h"
 
 namespace quarre::posix {
 
@@ -76,7 +76,6 @@ private:
     void move_to(int row, int column, std::string& out);
     bool append_rewrite(int row, int from, int to, std::string& out) const;
     void append_glyph(std::uint8_t code, std::string& out) const;
-    std::string_view glyph(std::uint8_t code) const;
 
     TerminalStyle style_;
     bool line_feed_moves_;

@@ -1,4 +1,4 @@
-#include "platform/posix/terminfo.h"
+#include "platform/vt/terminfo.h"
 
 #include <cstddef>
 #include <cstdint>
