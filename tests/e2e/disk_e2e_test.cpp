@@ -200,6 +200,49 @@ TEST(Disk, AFullMediumFailsEveryLineAndKeepsTheOldFile) {
     EXPECT_EQ(file_contents(root / "after" / "listing"), "QUARRE.CFG\nfiller\n");
 }
 
+// Once the rename has gone through, the file is written, whatever the sync
+// of its directory says: a directory the user may write and search but not
+// read (so not open) still gives the written ending.
+struct UnreadableDirectoryCase {
+    std::string_view name;
+    bool old_file;  // a QUARRE.CFG of the user's own is there before
+};
+void PrintTo(const UnreadableDirectoryCase& c, std::ostream* out) { *out << c.name; }
+
+class UnreadableDirectory : public ::testing::TestWithParam<UnreadableDirectoryCase> {};
+
+TEST_P(UnreadableDirectory, IsWrittenAndEndsWithZero) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the program as another user";
+    constexpr uid_t kNobody = 65534;
+    const TempDirectory directory;
+    const fs::path disk = directory.path() / "disk";
+    fs::create_directory(disk);
+    if (GetParam().old_file) {
+        put(disk / "QUARRE.CFG", kOldFile);
+        ASSERT_EQ(::chown((disk / "QUARRE.CFG").c_str(), kNobody, kNobody), 0);
+    }
+    ASSERT_EQ(::chown(disk.c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(::chmod(disk.c_str(), 0300), 0);
+
+    SessionOptions options = in_directory(disk);
+    options.program = "/usr/bin/setpriv";
+    options.arguments = {"--reuid=65534", "--regid=65534", "--clear-groups", QUARRE_BINARY};
+    if (!fs::exists(options.program)) GTEST_SKIP() << options.program << " is not installed";
+    TerminalSession session(options);
+    ASSERT_TRUE(answer_questions(session)) << session.describe();
+    session.wait_until(
+        [&] { return session.screen().contains(kWritten) || session.screen().contains("ERROR"); });
+    EXPECT_TRUE(session.screen().contains(kWritten)) << session.describe();
+    EXPECT_EQ(session.wait_exit(), exited_with(0)) << session.describe();
+    EXPECT_EQ(file_contents(disk / "QUARRE.CFG"), kDefaultFile);
+    EXPECT_EQ(directory_entries(disk), std::vector<std::string>{"QUARRE.CFG"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UnreadableDirectory,
+                         ::testing::Values(UnreadableDirectoryCase{"NewFile", false},
+                                           UnreadableDirectoryCase{"OldFileReplaced", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // The run ended by a signal while the file is open, during an error screen:
 // the program dies of it, and neither a temporary file nor a changed
 // QUARRE.CFG is left on the medium.
