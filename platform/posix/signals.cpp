@@ -88,7 +88,7 @@ struct Handling {
     Role role;
 };
 
-constexpr std::array<Handling, 13> kHandlings = {{
+constexpr std::array<Handling, 14> kHandlings = {{
     {SIGQUIT, Role::Break},
     {SIGTERM, Role::Terminate},
     {SIGINT, Role::KeepIgnoredTerminate},
@@ -103,6 +103,8 @@ constexpr std::array<Handling, 13> kHandlings = {{
     {SIGSYS, Role::Crash},
     // A terminal that has gone away is noticed by the failed write instead.
     {SIGPIPE, Role::Ignore},
+    // A file-size limit is a write that fails (EFBIG), not the end of the run.
+    {SIGXFSZ, Role::Ignore},
 }};
 
 void (*handler_for(Role role))(int) {

@@ -243,6 +243,42 @@ INSTANTIATE_TEST_SUITE_P(Cases, UnreadableDirectory,
                                            UnreadableDirectoryCase{"OldFileReplaced", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A file-size limit that the lines do not fit (ulimit -f 0) makes every
+// write fail as a full disk does, instead of killing the run.
+struct SizeLimitCase {
+    std::string_view name;
+    bool old_file;
+};
+void PrintTo(const SizeLimitCase& c, std::ostream* out) { *out << c.name; }
+
+class FileSizeLimit : public ::testing::TestWithParam<SizeLimitCase> {};
+
+TEST_P(FileSizeLimit, IsAShortWriteAndKeepsTheOldFile) {
+    const TempDirectory directory;
+    const fs::path file = directory.path() / "QUARRE.CFG";
+    if (GetParam().old_file) put(file, kOldFile);
+    SessionOptions options = in_directory(directory.path());
+    options.program = "/bin/sh";
+    options.arguments = {"-c", "ulimit -f 0 && exec \"$0\"", QUARRE_BINARY};
+
+    TerminalSession session(options);
+    EXPECT_EQ(answer_and_wait(session, kNineErrorScreens), exited_with(1)) << session.describe();
+    expect_quit_after(session, 61, "", 19);
+    EXPECT_EQ(session.screen().text_at(18, 30, 18), "YOUR DISK IS FULL!");
+    EXPECT_EQ(restoration_faults(session), "") << session.describe();
+    if (GetParam().old_file) {
+        EXPECT_EQ(file_contents(file), kOldFile);
+        EXPECT_EQ(directory_entries(directory.path()), std::vector<std::string>{"QUARRE.CFG"});
+    } else {
+        EXPECT_EQ(directory_entries(directory.path()), std::vector<std::string>{});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FileSizeLimit,
+                         ::testing::Values(SizeLimitCase{"NoOldFile", false},
+                                           SizeLimitCase{"OldFileKept", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // The run ended by a signal while the file is open, during an error screen:
 // the program dies of it, and neither a temporary file nor a changed
 // QUARRE.CFG is left on the medium.
