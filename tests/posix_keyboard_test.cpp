@@ -248,6 +248,25 @@ TEST(PosixSignals, IgnoredInterruptsStayIgnoredAndHandlersAreRestored) {
     EXPECT_EQ(after.sa_handler, before_term.sa_handler);
 }
 
+// Every signal whose default ends the process ends the run as SIGTERM does,
+// unless the program was started with it ignored.
+TEST(PosixSignals, EveryEndingSignalTerminatesUnlessIgnoredAtTheStart) {
+    for (int signal : {SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGVTALRM, SIGPROF, SIGPWR, SIGIO, SIGSTKFLT}) {
+        for (bool ignored : {false, true}) {
+            struct sigaction start {};
+            start.sa_handler = ignored ? SIG_IGN : SIG_DFL;
+            struct sigaction before {};
+            ::sigaction(signal, &start, &before);
+            {
+                PosixSignals signals;
+                ::raise(signal);
+                EXPECT_EQ(signals.terminate_signal(), ignored ? 0 : signal) << sigabbrev_np(signal);
+            }
+            ::sigaction(signal, &before, nullptr);
+        }
+    }
+}
+
 TEST(PosixSignals, OneSetOfHandlersAtATime) {
     PosixSignals signals;
     EXPECT_THROW(PosixSignals second, std::system_error);

@@ -88,11 +88,28 @@ struct Handling {
     Role role;
 };
 
-constexpr std::array<Handling, 14> kHandlings = {{
+constexpr Handling kHandlings[] = {
     {SIGQUIT, Role::Break},
     {SIGTERM, Role::Terminate},
     {SIGINT, Role::KeepIgnoredTerminate},
     {SIGHUP, Role::KeepIgnoredTerminate},
+    // Every other signal whose default ends the process ends the run as
+    // SIGTERM does, so that the terminal and the disk are left in order.
+    {SIGUSR1, Role::KeepIgnoredTerminate},
+    {SIGUSR2, Role::KeepIgnoredTerminate},
+    {SIGALRM, Role::KeepIgnoredTerminate},
+    {SIGXCPU, Role::KeepIgnoredTerminate},
+    {SIGVTALRM, Role::KeepIgnoredTerminate},
+    {SIGPROF, Role::KeepIgnoredTerminate},
+#ifdef SIGPWR
+    {SIGPWR, Role::KeepIgnoredTerminate},
+#endif
+#ifdef SIGIO
+    {SIGIO, Role::KeepIgnoredTerminate},
+#endif
+#ifdef SIGSTKFLT
+    {SIGSTKFLT, Role::KeepIgnoredTerminate},
+#endif
     {SIGWINCH, Role::Resize},
     {SIGCONT, Role::Resume},
     {SIGSEGV, Role::Crash},
@@ -105,7 +122,7 @@ constexpr std::array<Handling, 14> kHandlings = {{
     {SIGPIPE, Role::Ignore},
     // A file-size limit is a write that fails (EFBIG), not the end of the run.
     {SIGXFSZ, Role::Ignore},
-}};
+};
 
 void (*handler_for(Role role))(int) {
     switch (role) {

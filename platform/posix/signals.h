@@ -18,8 +18,9 @@ namespace quarre::posix {
 
 class PosixSignals final : public Signals {
 public:
-    // Installs the handlers; SIGINT and SIGHUP stay ignored when the process
-    // was started with them ignored (nohup, a background job).
+    // Installs the handlers; SIGINT, SIGHUP and the other signals that end a
+    // process stay ignored when the process was started with them ignored
+    // (nohup, a background job).
     PosixSignals();
     // Puts the handlers found at the start back.
     ~PosixSignals() override;

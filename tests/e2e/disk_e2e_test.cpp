@@ -66,6 +66,17 @@ std::string mounts_refused() {
            (step >= 1 && step <= 3 ? steps[step] : "child died") + " failed";
 }
 
+// Every signal that ends the program, as the tests send them; some have no
+// name in every shell.
+constexpr int kEndingSignals[] = {SIGTERM, SIGHUP,  SIGINT,    SIGSEGV, SIGABRT, SIGUSR1, SIGUSR2,
+                                  SIGALRM, SIGXCPU, SIGVTALRM, SIGPROF, SIGPWR,  SIGIO,   SIGSTKFLT};
+
+std::string shell_signal_numbers() {
+    std::string numbers;
+    for (int signal : kEndingSignals) numbers += std::to_string(signal) + " ";
+    return numbers;
+}
+
 // The program run with its current directory on a fresh tmpfs at `disk` in
 // a private mount namespace. `prepare` runs there first, in sh; afterwards the
 // directory's listing and QUARRE.CFG are copied to `after`, outside the
@@ -83,7 +94,9 @@ SessionOptions on_tmpfs(const fs::path& root, std::string_view size, std::string
         "\n"
         "set +e\n"
         // Signals sent to the whole group end the program, not this shell.
-        "trap : TERM INT HUP SEGV ABRT\n"
+        "trap : " +
+        shell_signal_numbers() +
+        "\n"
         "\"$0\"\n"
         "status=$?\n"
         "ls -A > ../after/listing\n"
@@ -299,11 +312,14 @@ TEST_P(SignalDuringTheWriting, LeavesNoTemporaryFile) {
     ASSERT_EQ(::kill(-session.pid(), GetParam()), 0);  // the program and the shell around it
     // The shell reports a child that died of signal N as 128 + N.
     EXPECT_EQ(session.wait_exit(), exited_with(128 + GetParam())) << session.describe();
+    // The shell around it reports the signal on the terminal afterwards.
+    EXPECT_EQ(output_restoration_faults(session.output()), "") << session.describe();
+    EXPECT_EQ(session.settings_now(), session.settings_before());
     EXPECT_EQ(file_contents(root / "after" / "QUARRE.CFG"), kOldFile);
     EXPECT_EQ(file_contents(root / "after" / "listing"), "QUARRE.CFG\nfiller\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, SignalDuringTheWriting, ::testing::Values(SIGTERM, SIGHUP, SIGINT, SIGSEGV),
+INSTANTIATE_TEST_SUITE_P(Signals, SignalDuringTheWriting, ::testing::ValuesIn(kEndingSignals),
                          [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
 
 }  // namespace
