@@ -21,6 +21,10 @@ volatile std::sig_atomic_t terminate_flag = 0;  // the signal's number
 volatile std::sig_atomic_t resize_flag = 0;
 volatile std::sig_atomic_t resume_flag = 0;
 volatile std::sig_atomic_t wake_write_fd = -1;
+// The descriptor of a write that may block for good (see BlockingOutput), and
+// its flags from before a terminating signal made it non-blocking, -1 while not.
+volatile std::sig_atomic_t blocking_output_fd = -1;
+volatile std::sig_atomic_t blocking_output_flags = -1;
 
 // What the crash handler restores; filled while `armed` is 0.
 struct CrashTerminal {
@@ -48,9 +52,30 @@ extern "C" void on_break(int) {
     errno = saved_errno;
 }
 
+// Async-signal-safe; runs with every signal blocked, so once at a time.
+void make_blocking_output_nonblocking() {
+    int fd = blocking_output_fd;
+    if (fd < 0 || blocking_output_flags >= 0) return;
+    int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || (flags & O_NONBLOCK) != 0) return;
+    if (::fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0) blocking_output_flags = flags;
+}
+
+// For the handlers: what the terminal does not take at once is dropped, so
+// that a terminal that has stopped reading cannot hold them up.
+void write_without_blocking(int fd, const char* bytes, std::size_t size) {
+    int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0) return;
+    if ((flags & O_NONBLOCK) == 0) ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+    [[maybe_unused]] ssize_t written = ::write(fd, bytes, size);
+    if ((flags & O_NONBLOCK) == 0) ::fcntl(fd, F_SETFL, flags);
+}
+
 extern "C" void on_terminate(int signal) {
     int saved_errno = errno;
     if (terminate_flag == 0) terminate_flag = signal;
+    // A write the terminal does not take now returns, so that the run can end.
+    make_blocking_output_nonblocking();
     wake();
     errno = saved_errno;
 }
@@ -74,8 +99,8 @@ extern "C" void on_resume(int) {
 extern "C" void on_crash(int signal) {
     if (crash_terminal.armed != 0) {
         ::tcsetattr(crash_terminal.settings_fd, TCSANOW, &crash_terminal.saved);
-        [[maybe_unused]] ssize_t written =
-            ::write(crash_terminal.output_fd, crash_terminal.reset.data(), crash_terminal.reset_size);
+        write_without_blocking(crash_terminal.output_fd, crash_terminal.reset.data(),
+                               crash_terminal.reset_size);
     }
     remove_registered_temporary_file();
     ::raise(signal);
@@ -193,7 +218,12 @@ void PosixSignals::install() {
     for (const Handling& handling : kHandlings) {
         struct sigaction action {};
         action.sa_handler = handler_for(handling.role);
-        sigemptyset(&action.sa_mask);
+        // These handlers touch the output's flags: one at a time.
+        if (handling.role == Role::Terminate || handling.role == Role::KeepIgnoredTerminate) {
+            sigfillset(&action.sa_mask);
+        } else {
+            sigemptyset(&action.sa_mask);
+        }
         action.sa_flags = handling.role == Role::Crash ? SA_RESETHAND | SA_ONSTACK : SA_RESTART;
         struct sigaction old {};
         if (handling.role == Role::KeepIgnoredTerminate) {
@@ -269,6 +299,28 @@ void register_terminal_for_crash(int settings_fd, const termios& saved, int outp
 }
 
 void forget_terminal_for_crash() { crash_terminal.armed = 0; }
+
+BlockingOutput::BlockingOutput(int fd) : fd_(fd) {
+    blocking_output_fd = fd;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    if (terminate_flag == 0) return;
+    // The run is ending: the write must not wait for a terminal that may never
+    // read again. With the signals blocked, as their handlers run.
+    sigset_t all;
+    sigset_t before;
+    sigfillset(&all);
+    ::sigprocmask(SIG_BLOCK, &all, &before);
+    make_blocking_output_nonblocking();
+    ::sigprocmask(SIG_SETMASK, &before, nullptr);
+}
+
+BlockingOutput::~BlockingOutput() {
+    blocking_output_fd = -1;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    if (blocking_output_flags < 0) return;
+    ::fcntl(fd_, F_SETFL, static_cast<int>(blocking_output_flags));
+    blocking_output_flags = -1;
+}
 
 void die_of_signal(int signal) {
     struct sigaction action {};

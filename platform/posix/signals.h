@@ -1,8 +1,8 @@
 // The signals the program takes: the break key (SIGQUIT, from the terminal's
 // quit character), the terminating signals, the window's size, the return
-// from a stop, and the crash signals. The handlers only set flags and wake
-// the waits through a self-pipe; these flags are the program's only global
-// mutable state.
+// from a stop, and the crash signals. The handlers set flags and wake the
+// waits through a self-pipe; a crash also hands the terminal back at once.
+// These flags are the program's only global mutable state.
 #pragma once
 
 #include <termios.h>
@@ -56,6 +56,21 @@ private:
     bool stack_installed_ = false;
     int wake_read_ = -1;
     int wake_write_ = -1;
+};
+
+// Marks a write to the output that may wait for good: a terminal that has
+// stopped reading. A terminating signal that arrives meanwhile, or came
+// before, makes the output non-blocking, so that the write returns and the
+// run can end; its flags are put back when the mark ends.
+class BlockingOutput {
+public:
+    explicit BlockingOutput(int fd);
+    ~BlockingOutput();
+    BlockingOutput(const BlockingOutput&) = delete;
+    BlockingOutput& operator=(const BlockingOutput&) = delete;
+
+private:
+    int fd_;
 };
 
 // What a crash must put back on the terminal: the settings of `settings_fd`
