@@ -71,12 +71,49 @@ void write_without_blocking(int fd, const char* bytes, std::size_t size) {
     if ((flags & O_NONBLOCK) == 0) ::fcntl(fd, F_SETFL, flags);
 }
 
+// Whether this process group holds the terminal whose settings were changed.
+bool holds_the_terminal() {
+    return crash_terminal.armed != 0 && ::tcgetpgrp(crash_terminal.settings_fd) == ::getpgrp();
+}
+
+void hand_back_terminal_now() {
+    write_without_blocking(crash_terminal.output_fd, crash_terminal.reset.data(), crash_terminal.reset_size);
+    ::tcsetattr(crash_terminal.settings_fd, TCSANOW, &crash_terminal.saved);
+}
+
 extern "C" void on_terminate(int signal) {
     int saved_errno = errno;
     if (terminate_flag == 0) terminate_flag = signal;
     // A write the terminal does not take now returns, so that the run can end.
     make_blocking_output_nonblocking();
     wake();
+    errno = saved_errno;
+}
+
+// SIGTSTP, SIGTTIN, SIGTTOU: the terminal is handed back, then the process
+// stops as the signal's default action does; once it is continued (or was
+// not stopped at all, in an orphaned process group) the run takes the
+// terminal over again and repaints.
+extern "C" void on_stop(int signal) {
+    int saved_errno = errno;
+    if (terminate_flag == 0) {
+        if (holds_the_terminal()) hand_back_terminal_now();
+        struct sigaction stop {};
+        stop.sa_handler = SIG_DFL;
+        sigemptyset(&stop.sa_mask);
+        struct sigaction ours {};
+        ::sigaction(signal, &stop, &ours);
+        sigset_t just_this;
+        sigemptyset(&just_this);
+        sigaddset(&just_this, signal);
+        sigset_t during;
+        ::raise(signal);  // pending until unblocked here
+        ::sigprocmask(SIG_UNBLOCK, &just_this, &during);
+        ::sigprocmask(SIG_SETMASK, &during, nullptr);
+        ::sigaction(signal, &ours, nullptr);
+        resume_flag = 1;
+        wake();
+    }
     errno = saved_errno;
 }
 
@@ -106,7 +143,7 @@ extern "C" void on_crash(int signal) {
     ::raise(signal);
 }
 
-enum class Role { Break, Terminate, KeepIgnoredTerminate, Resize, Resume, Crash, Ignore };
+enum class Role { Break, Terminate, KeepIgnoredTerminate, Resize, Resume, Stop, Crash, Ignore };
 
 struct Handling {
     int signal;
@@ -137,6 +174,9 @@ constexpr Handling kHandlings[] = {
 #endif
     {SIGWINCH, Role::Resize},
     {SIGCONT, Role::Resume},
+    {SIGTSTP, Role::Stop},
+    {SIGTTIN, Role::Stop},
+    {SIGTTOU, Role::Stop},
     {SIGSEGV, Role::Crash},
     {SIGABRT, Role::Crash},
     {SIGBUS, Role::Crash},
@@ -160,6 +200,8 @@ void (*handler_for(Role role))(int) {
             return on_resize;
         case Role::Resume:
             return on_resume;
+        case Role::Stop:
+            return on_stop;
         case Role::Crash:
             return on_crash;
         case Role::Ignore:
@@ -218,8 +260,9 @@ void PosixSignals::install() {
     for (const Handling& handling : kHandlings) {
         struct sigaction action {};
         action.sa_handler = handler_for(handling.role);
-        // These handlers touch the output's flags: one at a time.
-        if (handling.role == Role::Terminate || handling.role == Role::KeepIgnoredTerminate) {
+        // These handlers touch the output's flags and the terminal: one at a time.
+        if (handling.role == Role::Terminate || handling.role == Role::KeepIgnoredTerminate ||
+            handling.role == Role::Stop) {
             sigfillset(&action.sa_mask);
         } else {
             sigemptyset(&action.sa_mask);

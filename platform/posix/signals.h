@@ -1,8 +1,9 @@
 // The signals the program takes: the break key (SIGQUIT, from the terminal's
 // quit character), the terminating signals, the window's size, the return
-// from a stop, and the crash signals. The handlers set flags and wake the
-// waits through a self-pipe; a crash also hands the terminal back at once.
-// These flags are the program's only global mutable state.
+// from a stop, the stops, and the crash signals. The handlers set flags and
+// wake the waits through a self-pipe; a stop or a crash also hands the
+// terminal back at once. These flags are the program's only global mutable
+// state.
 #pragma once
 
 #include <termios.h>
@@ -73,7 +74,7 @@ private:
     int fd_;
 };
 
-// What a crash must put back on the terminal: the settings of `settings_fd`
+// What a crash, or a stop, must put back on the terminal: the settings of `settings_fd`
 // as they were, and `reset` written to `output_fd`. The reset is copied.
 void register_terminal_for_crash(int settings_fd, const termios& saved, int output_fd,
                                  std::string_view reset);

@@ -195,5 +195,55 @@ INSTANTIATE_TEST_SUITE_P(
                     StalledCase{"SIGUSR1InTheHandOffPause", Moment::InTheHandOffPause, SIGUSR1}),
     [](const testing::TestParamInfo<StalledCase>& info) { return std::string(info.param.name); });
 
+// The first child of `pid`, 0 when there is none to be seen.
+pid_t child_of(pid_t pid) {
+    std::ifstream file("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+    pid_t child = 0;
+    file >> child;
+    return child;
+}
+
+// A stop from outside (kill -TSTP, or the kernel's SIGTTIN and SIGTTOU) under
+// a shell with job control: while the program is stopped the shell has the
+// terminal as it was found, the cursor shown and autowrap on; `fg` gives it
+// back to the program, which takes it over again and repaints.
+class Stopped : public testing::TestWithParam<int> {};
+
+TEST_P(Stopped, HandsTheTerminalBackUntilContinued) {
+    const int signal = GetParam();
+    if (!fs::exists("/bin/bash")) GTEST_SKIP() << "no /bin/bash for job control";
+    SessionOptions options = quarre_setup();
+    options.program = "/bin/bash";
+    options.arguments = {"-m", "-c", "\"$0\"; echo \"stopped:$?\"; read -r line; fg >/dev/null",
+                         QUARRE_BINARY};
+    TerminalSession session(options);
+    ASSERT_TRUE(at_colour_question(session)) << session.describe();
+    session.send("n");
+    ASSERT_TRUE(session.wait_for_text_at(17, 39, "n")) << session.describe();
+    const pid_t program = child_of(session.pid());
+    ASSERT_GT(program, 0);
+
+    ASSERT_EQ(::kill(program, signal), 0);
+    ASSERT_TRUE(session.wait_for_text("stopped:" + std::to_string(128 + signal))) << session.describe();
+    EXPECT_EQ(session.settings_now(), session.settings_before());
+    EXPECT_EQ(output_restoration_faults(session.output()), "") << session.describe();
+    EXPECT_TRUE(session.screen().cursor().visible);
+
+    session.send("\r");  // to the shell's read: then fg
+    ASSERT_TRUE(session.wait_until([&] { return session.settings_now() != session.settings_before(); }))
+        << session.describe();
+    const std::string expected = question_screen(kColourQuestion, "n");
+    EXPECT_TRUE(wait_for_screen(session, expected, cursor_after(kColourQuestion, 1))) << session.describe();
+    session.send(std::string(9, '\r'));
+    EXPECT_EQ(session.wait_exit(), exited_with(0)) << session.describe();
+    EXPECT_EQ(output_restoration_faults(session.output()), "") << session.describe();
+    EXPECT_EQ(session.settings_now(), session.settings_before());
+    EXPECT_EQ(file_contents(session.directory() / "QUARRE.CFG"),
+              "N\r\nCOM1\r\n1200\r\nN\r\n8\r\n1\r\n**\r\nT\r\nTHE OTHER GUY\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, Stopped, testing::Values(SIGTSTP, SIGTTIN, SIGTTOU),
+                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+
 }  // namespace
 }  // namespace quarre::e2e
