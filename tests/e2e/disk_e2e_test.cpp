@@ -2,6 +2,7 @@
 // directory of that name, a read-only and a full medium (tmpfs mounts in a
 // private mount namespace). Each must show its error screen, quit with exit
 // code 1 and leave the old file, and nothing else, behind.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <signal.h>
@@ -12,10 +13,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "quarre_program.h"
@@ -31,6 +36,7 @@ constexpr std::string_view kQuitting = "ERROR WRITING TO DISK. QUITTING.";
 constexpr std::string_view kWritten = "Configuration file written.";
 constexpr std::string_view kOldFile = "OLD\r\nCONFIGURATION\r\nLONGER THAN THE NEW ONE\r\n";
 constexpr const char* kUnshare = "/usr/bin/unshare";
+constexpr const char* kStrace = "/usr/bin/strace";
 // Nine error screens of one second each, on a slow machine.
 constexpr auto kNineErrorScreens = 60s;
 
@@ -291,6 +297,121 @@ INSTANTIATE_TEST_SUITE_P(Cases, FileSizeLimit,
                          ::testing::Values(SizeLimitCase{"NoOldFile", false},
                                            SizeLimitCase{"OldFileKept", true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// `body`, in a child process of its own with a private mount namespace;
+// what it returns, or why it could not run.
+std::string with_private_mounts(const std::function<std::string()>& body) {
+    int report[2];
+    if (::pipe(report) != 0) return "pipe failed";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(report[0]);
+        std::string result = "private mounts refused";
+        if (::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0)
+            result = body();
+        const bool sent =
+            ::write(report[1], result.data(), result.size()) == static_cast<ssize_t>(result.size());
+        ::_exit(sent ? 0 : 1);
+    }
+    ::close(report[1]);
+    std::string result;
+    char buffer[256];
+    ssize_t got = 0;
+    while ((got = ::read(report[0], buffer, sizeof buffer)) > 0)
+        result.append(buffer, static_cast<std::size_t>(got));
+    ::close(report[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) result += " (the child failed)";
+    return result;
+}
+
+// The program under strace, answering from `answers`, with every write, the
+// sync and the link of the saving slowed down (the rename is not touched);
+// returns strace's pid.
+pid_t start_slowed(const fs::path& answers) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int input = ::open(answers.c_str(), O_RDONLY);
+        const int null = ::open("/dev/null", O_WRONLY);
+        if (input < 0 || null < 0 || ::dup2(input, 0) < 0 || ::dup2(null, 1) < 0 || ::dup2(null, 2) < 0)
+            ::_exit(127);
+        // LeakSanitizer cannot run under a tracer.
+        ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+        ::execl(kStrace, kStrace, "-o", "/dev/null", "-f", "--seccomp-bpf", "-e", "trace=write,fsync,linkat",
+                "-e", "inject=write,fsync,linkat:delay_enter=3000", QUARRE_BINARY,
+                static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    return child;
+}
+
+// The program that strace started, once it runs (strace tries a child of its
+// own first); 0 when strace has ended.
+pid_t traced_program(pid_t strace) {
+    const fs::path program_file = fs::canonical(QUARRE_BINARY);
+    for (;;) {
+        std::ifstream children("/proc/" + std::to_string(strace) + "/task/" + std::to_string(strace) +
+                               "/children");
+        for (pid_t child = 0; children >> child;) {
+            std::error_code error;
+            if (fs::read_symlink("/proc/" + std::to_string(child) + "/exe", error) == program_file)
+                return child;
+        }
+        if (::waitpid(strace, nullptr, WNOHANG) != 0) return 0;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));  // no event tells of a new child
+    }
+}
+
+// Runs killed with SIGKILL at random moments of a slowed saving on a tmpfs,
+// which has unnamed files: not one leaves a file behind, and QUARRE.CFG is
+// always whole, the old or the new.
+TEST(Disk, RunsKilledWhileSavingLeaveNothingButAWholeFile) {
+    if (const std::string refused = mounts_refused(); !refused.empty()) GTEST_SKIP() << refused;
+    if (!fs::exists(kStrace)) GTEST_SKIP() << kStrace << " is not installed";
+    constexpr int kRuns = 200;
+    const TempDirectory directory;
+    const fs::path root = fs::canonical(directory.path());
+    put(root / "answers", std::string(9, '\n'));
+    const unsigned seed = std::random_device{}();
+
+    const std::string faults = with_private_mounts([&] {
+        const fs::path disk = root / "disk";
+        fs::create_directory(disk);
+        if (::mount("quarre-disk", disk.c_str(), "tmpfs", 0, "size=1m") != 0)
+            return std::string("mount failed");
+        if (::chdir(disk.c_str()) != 0) return std::string("chdir failed");
+        std::mt19937 random(seed);
+        // From the start through the slowed saving into the pause after it.
+        std::uniform_int_distribution<int> kill_after(0, 100'000);
+        std::string found;
+        int killed_saving = 0;
+        for (int run = 0; run < kRuns; ++run) {
+            put("QUARRE.CFG", kOldFile);
+            const pid_t strace = start_slowed(root / "answers");
+            if (const pid_t program = traced_program(strace); program > 0) {
+                std::this_thread::sleep_for(std::chrono::microseconds(kill_after(random)));
+                ::kill(program, SIGKILL);
+            }
+            ::waitpid(strace, nullptr, 0);
+            const std::string file = file_contents("QUARRE.CFG");
+            if (file != kOldFile && file != kDefaultFile)
+                found += "run " + std::to_string(run) + ": a cut file\n";
+            if (file == kOldFile) ++killed_saving;
+            const std::vector<std::string> left = directory_entries(".");
+            if (left != std::vector<std::string>{"QUARRE.CFG"}) {
+                found += "run " + std::to_string(run) + " left:";
+                for (const std::string& name : left) found += " " + name;
+                found += "\n";
+            }
+        }
+        // Most runs must have been killed before the rename, or the test proves nothing.
+        if (killed_saving < kRuns / 4)
+            found += std::to_string(killed_saving) + " runs killed before the rename\n";
+        return found;
+    });
+    EXPECT_EQ(faults, "") << "seed " << seed;
+}
 
 // The run ended by a signal while the file is open, during an error screen:
 // the program dies of it, and neither a temporary file nor a changed
