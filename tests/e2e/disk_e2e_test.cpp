@@ -20,7 +20,6 @@
 #include <functional>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "quarre_program.h"
@@ -326,10 +325,17 @@ std::string with_private_mounts(const std::function<std::string()>& body) {
     return result;
 }
 
-// The program under strace, answering from `answers`, with every write, the
-// sync and the link of the saving slowed down (the rename is not touched);
-// returns strace's pid.
-pid_t start_slowed(const fs::path& answers) {
+// One moment of a run: the entry of the `nth` call of `call`.
+struct Moment {
+    const char* call;
+    int nth;
+};
+
+// The program under strace, answering from `answers`, killed with SIGKILL by
+// strace at `moment`; returns strace's pid.
+pid_t start_killed_at(const fs::path& answers, Moment moment) {
+    const std::string inject =
+        std::string("inject=") + moment.call + ":signal=SIGKILL:when=" + std::to_string(moment.nth);
     const pid_t child = ::fork();
     if (child == 0) {
         const int input = ::open(answers.c_str(), O_RDONLY);
@@ -338,38 +344,24 @@ pid_t start_slowed(const fs::path& answers) {
             ::_exit(127);
         // LeakSanitizer cannot run under a tracer.
         ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-        ::execl(kStrace, kStrace, "-o", "/dev/null", "-f", "--seccomp-bpf", "-e", "trace=write,fsync,linkat",
-                "-e", "inject=write,fsync,linkat:delay_enter=3000", QUARRE_BINARY,
-                static_cast<char*>(nullptr));
+        ::execl(kStrace, kStrace, "-o", "/dev/null", "-e", "trace=write,fchmod,fsync", "-e", inject.c_str(),
+                QUARRE_BINARY, static_cast<char*>(nullptr));
         ::_exit(127);
     }
     return child;
 }
 
-// The program that strace started, once it runs (strace tries a child of its
-// own first); 0 when strace has ended.
-pid_t traced_program(pid_t strace) {
-    const fs::path program_file = fs::canonical(QUARRE_BINARY);
-    for (;;) {
-        std::ifstream children("/proc/" + std::to_string(strace) + "/task/" + std::to_string(strace) +
-                               "/children");
-        for (pid_t child = 0; children >> child;) {
-            std::error_code error;
-            if (fs::read_symlink("/proc/" + std::to_string(child) + "/exe", error) == program_file)
-                return child;
-        }
-        if (::waitpid(strace, nullptr, WNOHANG) != 0) return 0;
-        std::this_thread::sleep_for(std::chrono::microseconds(200));  // no event tells of a new child
-    }
-}
-
-// Runs killed with SIGKILL at random moments of a slowed saving on a tmpfs,
-// which has unnamed files: not one leaves a file behind, and QUARRE.CFG is
-// always whole, the old or the new.
+// Runs killed with SIGKILL at random moments of the saving on a tmpfs, which
+// has unnamed files: at the entry of a system call chosen at random among
+// those of a run up to the rename (its writes, the file's mode, its sync).
+// Not one leaves a file behind, and QUARRE.CFG is always whole, the old or
+// the new.
 TEST(Disk, RunsKilledWhileSavingLeaveNothingButAWholeFile) {
     if (const std::string refused = mounts_refused(); !refused.empty()) GTEST_SKIP() << refused;
     if (!fs::exists(kStrace)) GTEST_SKIP() << kStrace << " is not installed";
     constexpr int kRuns = 200;
+    // A run's writes up to the rename: the first frame, then two for each of the nine lines.
+    constexpr int kWrites = 19;
     const TempDirectory directory;
     const fs::path root = fs::canonical(directory.path());
     put(root / "answers", std::string(9, '\n'));
@@ -382,31 +374,28 @@ TEST(Disk, RunsKilledWhileSavingLeaveNothingButAWholeFile) {
             return std::string("mount failed");
         if (::chdir(disk.c_str()) != 0) return std::string("chdir failed");
         std::mt19937 random(seed);
-        // From the start through the slowed saving into the pause after it.
-        std::uniform_int_distribution<int> kill_after(0, 100'000);
+        std::uniform_int_distribution<int> pick(1, kWrites + 2);
         std::string found;
         int killed_saving = 0;
         for (int run = 0; run < kRuns; ++run) {
             put("QUARRE.CFG", kOldFile);
-            const pid_t strace = start_slowed(root / "answers");
-            if (const pid_t program = traced_program(strace); program > 0) {
-                std::this_thread::sleep_for(std::chrono::microseconds(kill_after(random)));
-                ::kill(program, SIGKILL);
-            }
-            ::waitpid(strace, nullptr, 0);
+            const int chosen = pick(random);
+            const Moment moment = chosen <= kWrites       ? Moment{"write", chosen}
+                                  : chosen == kWrites + 1 ? Moment{"fchmod", 1}
+                                                          : Moment{"fsync", 1};
+            ::waitpid(start_killed_at(root / "answers", moment), nullptr, 0);
+            const std::string at =
+                "run " + std::to_string(run) + " (" + moment.call + " " + std::to_string(moment.nth) + "): ";
             const std::string file = file_contents("QUARRE.CFG");
-            if (file != kOldFile && file != kDefaultFile)
-                found += "run " + std::to_string(run) + ": a cut file\n";
+            if (file != kOldFile && file != kDefaultFile) found += at + "a cut file\n";
             if (file == kOldFile) ++killed_saving;
-            const std::vector<std::string> left = directory_entries(".");
-            if (left != std::vector<std::string>{"QUARRE.CFG"}) {
-                found += "run " + std::to_string(run) + " left:";
-                for (const std::string& name : left) found += " " + name;
-                found += "\n";
-            }
+            for (const std::string& name : directory_entries("."))
+                if (name != "QUARRE.CFG") found += at + name + " left\n";
+            for (const std::string& name : directory_entries("."))
+                if (name != "QUARRE.CFG") fs::remove(name);
         }
-        // Most runs must have been killed before the rename, or the test proves nothing.
-        if (killed_saving < kRuns / 4)
+        // Most runs must have ended before the rename, or the test proves nothing.
+        if (killed_saving < kRuns / 2)
             found += std::to_string(killed_saving) + " runs killed before the rename\n";
         return found;
     });
