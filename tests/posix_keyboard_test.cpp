@@ -248,6 +248,22 @@ TEST(PosixSignals, IgnoredInterruptsStayIgnoredAndHandlersAreRestored) {
     EXPECT_EQ(after.sa_handler, before_term.sa_handler);
 }
 
+TEST(PosixSignals, StopsIgnoredAtTheStartStayIgnored) {
+    for (int signal : {SIGTSTP, SIGTTIN, SIGTTOU}) {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        struct sigaction before {};
+        ::sigaction(signal, &ignore, &before);
+        {
+            PosixSignals signals;
+            struct sigaction now {};
+            ::sigaction(signal, nullptr, &now);
+            EXPECT_EQ(now.sa_handler, SIG_IGN) << sigabbrev_np(signal);
+        }
+        ::sigaction(signal, &before, nullptr);
+    }
+}
+
 // Every signal whose default ends the process ends the run as SIGTERM does,
 // unless the program was started with it ignored.
 TEST(PosixSignals, EveryEndingSignalTerminatesUnlessIgnoredAtTheStart) {

@@ -269,7 +269,9 @@ void PosixSignals::install() {
         }
         action.sa_flags = handling.role == Role::Crash ? SA_RESETHAND | SA_ONSTACK : SA_RESTART;
         struct sigaction old {};
-        if (handling.role == Role::KeepIgnoredTerminate) {
+        // A stop ignored by whoever started the program stays ignored too:
+        // a write from the background, say, is then meant to go through.
+        if (handling.role == Role::KeepIgnoredTerminate || handling.role == Role::Stop) {
             if (::sigaction(handling.signal, nullptr, &old) != 0) fail(errno);
             if (old.sa_handler == SIG_IGN) continue;
             if (::sigaction(handling.signal, &action, nullptr) != 0) fail(errno);
