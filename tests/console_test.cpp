@@ -220,6 +220,30 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(PauseCase{1, 18}, PauseCase{4, 73}, PauseCase{0.5, 9}, PauseCase{0.04, 1}),
     named_by([](const PauseCase& c) { return test_name(c.seconds, "s_is", c.ticks, "ticks"); }));
 
+// However long the program has waited at a prompt, a pause still ends at
+// its tick boundary.
+struct UptimeCase {
+    const char* name;
+    std::chrono::nanoseconds since_open;
+};
+void PrintTo(const UptimeCase& c, std::ostream* out) { *out << c.name; }
+class PauseAfterUptime : public ConsoleTest, public ::testing::WithParamInterface<UptimeCase> {};
+
+TEST_P(PauseAfterUptime, WaitsItsTicks) {
+    constexpr std::int64_t kTickNs = 3276800000000 / 59659;
+    machine.timer.time += GetParam().since_open;
+    TimePoint start = machine.timer.time;
+    console.pause_seconds(1);
+    auto waited = (machine.timer.time - start).count();
+    EXPECT_GT(waited, 17 * kTickNs);
+    EXPECT_LE(waited, 18 * kTickNs + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Uptimes, PauseAfterUptime,
+                         ::testing::Values(UptimeCase{"fifty_hours", std::chrono::hours(50)},
+                                           UptimeCase{"290_years", std::chrono::hours(24 * 365 * 290)}),
+                         named_by(&UptimeCase::name));
+
 TEST_F(ConsoleTest, PauseLimitsAndZero) {
     TimePoint start = machine.timer.time;
     console.pause_seconds(0);
