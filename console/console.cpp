@@ -8,7 +8,6 @@
 #include "console/console.h"
 
 #include <cmath>
-#include <new>
 
 namespace quarre {
 
@@ -23,10 +22,18 @@ constexpr std::int64_t kTickDenominator = 59659;
 constexpr TimePoint kToneLength{144LL * 2048 * 1000000000LL / 1193180};
 constexpr double kLongestPause = 86400.0;
 
-constexpr std::uint8_t kByteBell = 7;
-constexpr std::uint8_t kByteLineFeed = 10;
-constexpr std::uint8_t kByteReturn = 13;
-constexpr std::uint8_t kByteCursorLeft = 29;
+// The tick that `elapsed` nanoseconds fall in, and the first nanosecond of
+// `tick`. Whole rounds of the fraction are taken apart from the rest, so that
+// no product leaves 64 bits however long the process has been running.
+std::int64_t tick_at(std::int64_t elapsed) {
+    return elapsed / kTickNumerator * kTickDenominator +
+           elapsed % kTickNumerator * kTickDenominator / kTickNumerator;
+}
+
+std::int64_t start_of_tick(std::int64_t tick) {
+    return tick / kTickDenominator * kTickNumerator +
+           (tick % kTickDenominator * kTickNumerator + kTickDenominator - 1) / kTickDenominator;
+}
 
 bool in_range(int value, int low, int high) { return value >= low && value <= high; }
 
@@ -85,14 +92,14 @@ void Console::put_text(std::string_view text) {
     for (char c : text) {
         auto byte = static_cast<std::uint8_t>(c);
         switch (byte) {
-            case kByteReturn:
-            case kByteLineFeed:
+            case kCodeEnter:
+            case kCodeLineFeed:
                 screen_.line_break();
                 break;
-            case kByteCursorLeft:
+            case kCodeCursorLeft:
                 screen_.cursor_left();
                 break;
-            case kByteBell:
+            case kCodeBell:
                 beep();
                 break;
             default:
@@ -103,6 +110,11 @@ void Console::put_text(std::string_view text) {
 
 void Console::new_line() { screen_.line_break(); }
 
+void Console::write_line(std::string_view text) {
+    write_text(text);
+    new_line();
+}
+
 void Console::spaces(std::uint8_t count) {
     for (int i = 0; i < count % kScreenColumns; ++i) screen_.put_glyph(' ');
 }
@@ -110,11 +122,7 @@ void Console::spaces(std::uint8_t count) {
 std::string Console::repeat_char(int count, int code) {
     check_fault(Operation::RepeatChar);
     if (count < 0 || !in_range(code, 0, 255)) throw RunError{kErrorBadArgument};
-    try {
-        return std::string(static_cast<std::size_t>(count), static_cast<char>(code));
-    } catch (const std::bad_alloc&) {
-        throw RunError{kErrorNoStorage};
-    }
+    return new_text([&] { return std::string(static_cast<std::size_t>(count), static_cast<char>(code)); });
 }
 
 void Console::pause_seconds(double seconds) {
@@ -125,12 +133,9 @@ void Console::pause_seconds(double seconds) {
     if (ticks == 0) return;
     // The pause ends at the n-th tick boundary after the call.
     std::int64_t elapsed = (platform_.timer.now() - origin_).count();
-    std::int64_t current_tick = elapsed * kTickDenominator / kTickNumerator;
-    std::int64_t target_tick = current_tick + ticks;
-    TimePoint deadline =
-        origin_ + TimePoint{(target_tick * kTickNumerator + kTickDenominator - 1) / kTickDenominator};
+    TimePoint deadline = origin_ + TimePoint{start_of_tick(tick_at(elapsed) + ticks)};
     present();
-    if (sleep_until(deadline) == Wake::Terminate) terminate(platform_.signals.terminate_signal());
+    if (sleep_until(deadline) == Wake::Terminate) terminate(platform_.signals.termination_request());
 }
 
 void Console::beep() {
@@ -165,9 +170,9 @@ Key Console::next_key() {
             case Wake::EndOfInput:
                 // Input that ends counts as the break key.
                 platform_.keyboard.discard_keys();
-                throw EndOfRun{};
+                throw EndOfRun::break_key();
             case Wake::Terminate:
-                terminate(platform_.signals.terminate_signal());
+                terminate(platform_.signals.termination_request());
             case Wake::Break:
             case Wake::Deadline:
                 break;
@@ -181,18 +186,18 @@ void Console::check_fault(Operation operation) {
 }
 
 void Console::signal_test() {
-    if (int signal = platform_.signals.terminate_signal(); signal != 0) terminate(signal);
+    if (int request = platform_.signals.termination_request(); request != 0) terminate(request);
 }
 
 void Console::break_test() {
     signal_test();
     if (platform_.signals.take_break_request()) {
         platform_.keyboard.discard_keys();
-        throw EndOfRun{};
+        throw EndOfRun::break_key();
     }
 }
 
-void Console::terminate(int signal) { throw EndOfRun{128 + signal, signal}; }
+void Console::terminate(int request) { throw EndOfRun::terminated(request); }
 
 void Console::present() {
     // An image is handed over once: the keys of a paste that change nothing

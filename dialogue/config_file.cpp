@@ -1,9 +1,8 @@
 // QUARRE.CFG: the nine answers, one per line, each ended by CR LF. The lines
 // go to a temporary file that replaces the old one only once all of them and
 // the close have succeeded; a failure leaves the old file as it was.
-#include <algorithm>
-#include <cerrno>
 #include <cstdint>
+#include <span>
 
 #include "dialogue/dialogue.h"
 
@@ -29,48 +28,39 @@ constexpr std::string_view kLineEnd = "\r\n";
 // The run ends without the file written in full.
 constexpr int kNotWrittenExitCode = 1;
 
-[[noreturn]] void raise_file_error(Run& run, int error) {
-    const FileErrorKind kind = classify_file_error(error);
+[[noreturn]] void raise_file_error(Run& run, FileFault fault) {
+    const FileErrorKind kind = classify_file_fault(fault);
     if (kind.device_condition) run.state().device_name = run.platform().files.device_name();
     throw RunError{kind.number};
 }
 
 FileHandle open_file(Run& run) {
-    if (!run.state().open_file) raise_file_error(run, EBADF);
+    if (!run.state().open_file) raise_file_error(run, FileFault::Other);
     return *run.state().open_file;
 }
 
-// Hands `text` to the file system at once, continuing a write that stored
-// only part of it; a write that stores nothing without saying why is a full
-// medium too, so this never loops for ever.
-void write_all(Run& run, FileHandle file, std::string_view text) {
+// Hands `text` to the file system at once, as one write; an empty text
+// makes no write.
+void write_text(Run& run, FileHandle file, std::string_view text) {
+    if (text.empty()) return;
     std::span bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-    while (!bytes.empty()) {
-        const auto [stored, error] = run.platform().files.write(file, bytes);
-        if (error == EINTR) continue;
-        if (error != 0) raise_file_error(run, error);
-        if (stored == 0) throw RunError{kErrorShortWrite};
-        bytes = bytes.subspan(std::min(stored, bytes.size()));
+    if (const FileFault fault = run.platform().files.write(file, bytes); fault != FileFault::None) {
+        raise_file_error(run, fault);
     }
 }
 
 // One line of the file: the field's bytes as stored, then the line end. A
 // failed text leaves its line end unwritten.
-void write_line(Run& run, Field field, int& lines_written) {
+void write_file_line(Run& run, Field field, int& lines_written) {
     const FileHandle file = open_file(run);
-    write_all(run, file, run.state().record[field]);
-    write_all(run, file, kLineEnd);
+    write_text(run, file, run.state().record[field]);
+    write_text(run, file, kLineEnd);
     ++lines_written;
-}
-
-void write_message(Console& console, std::string_view text) {
-    console.write_text(text);
-    console.new_line();
 }
 
 // Written where the cursor stands, in the colours in force.
 [[noreturn]] void quit(Run& run) {
-    run.step([&] { write_message(run.console(), kQuittingMessage); });
+    run.step(Step::QuittingMessage, [&] { run.console().write_line(kQuittingMessage); });
     run.end_run(kNotWrittenExitCode);
 }
 
@@ -81,42 +71,39 @@ void write_config_file(Run& run) {
     RunState& state = run.state();
     FileSystem& files = run.platform().files;
 
-    run.step([&] {
+    run.step(Step::WritingColour, [&] {
         if (state.colour_scheme) console.set_colour(kWritingColour);
     });
-    run.step([&] { console.locate(kWritingMessage.row, kWritingMessage.column); });
-    run.step([&] { write_message(console, kWritingMessage.text); });
+    run.step(Step::WritingPlaced, [&] { console.locate(kWritingMessage.row, kWritingMessage.column); });
+    run.step(Step::WritingMessage, [&] { console.write_line(kWritingMessage.text); });
 
-    run.step([&] {
-        const auto [file, error] = files.create_replacement(kConfigFileName);
-        if (error != 0) raise_file_error(run, error);
+    run.step(Step::FileCreated, [&] {
+        const auto [file, fault] = files.create_replacement(kConfigFileName);
+        if (fault != FileFault::None) raise_file_error(run, fault);
         state.open_file = file;
     });
     if (state.write_failed) {
         // A failure earlier in the run, or of the create: the old file, or its
         // absence, stays.
-        run.step([&] {
+        run.step(Step::FileDiscarded, [&] {
             if (state.open_file) files.discard(*state.open_file);
             state.open_file.reset();
         });
         quit(run);
     }
 
+    // One step a line, in the order of the fields.
+    static_assert(static_cast<int>(kFieldCount) <= step_count(Step::FileLines));
     int lines_written = 0;
-    run.step([&] { write_line(run, Field::ColourAnswer, lines_written); });
-    run.step([&] { write_line(run, Field::SerialPort, lines_written); });
-    run.step([&] { write_line(run, Field::LineSpeed, lines_written); });
-    run.step([&] { write_line(run, Field::Parity, lines_written); });
-    run.step([&] { write_line(run, Field::DataBits, lines_written); });
-    run.step([&] { write_line(run, Field::StopBits, lines_written); });
-    run.step([&] { write_line(run, Field::ModemInit, lines_written); });
-    run.step([&] { write_line(run, Field::DialMode, lines_written); });
-    run.step([&] { write_line(run, Field::PlayerName, lines_written); });
+    for (std::size_t line = 0; line < kFieldCount; ++line) {
+        run.step({Step::FileLines, static_cast<int>(line)},
+                 [&] { write_file_line(run, static_cast<Field>(line), lines_written); });
+    }
 
     // The close: committed only when every line got through. The file counts
     // as closed afterwards, whatever happened.
-    run.step([&] {
-        // A terminating signal ends the run with the temporary file discarded.
+    run.step(Step::FileClosed, [&] {
+        // A request to end the run at once ends it here, the temporary file discarded.
         run.console().signal_test();
         const FileHandle file = open_file(run);
         state.open_file.reset();
@@ -124,16 +111,20 @@ void write_config_file(Run& run) {
             files.discard(file);
             return;
         }
-        if (const int error = files.commit(file); error != 0) raise_file_error(run, error);
+        if (const FileFault fault = files.commit(file); fault != FileFault::None)
+            raise_file_error(run, fault);
         state.file_written = true;
     });
     if (!state.file_written) quit(run);
 
-    run.step([&] { console.locate(kQuestionLineBlanks.row, kQuestionLineBlanks.column); });
-    run.step([&] { write_message(console, console.repeat_char(kQuestionLineBlankCount, kBlank)); });
-    run.step([&] { console.set_colour(state.colour_scheme ? kWrittenColour : kWrittenMonochrome); });
-    run.step([&] { console.locate(kWrittenMessage.row, kWrittenMessage.column); });
-    run.step([&] { write_message(console, kWrittenMessage.text); });
+    run.step(Step::WrittenLinePlaced,
+             [&] { console.locate(kQuestionLineBlanks.row, kQuestionLineBlanks.column); });
+    run.step(Step::WrittenLineBlanked,
+             [&] { console.write_line(console.repeat_char(kQuestionLineBlankCount, kBlank)); });
+    run.step(Step::WrittenColour,
+             [&] { console.set_colour(state.colour_scheme ? kWrittenColour : kWrittenMonochrome); });
+    run.step(Step::WrittenPlaced, [&] { console.locate(kWrittenMessage.row, kWrittenMessage.column); });
+    run.step(Step::WrittenMessage, [&] { console.write_line(kWrittenMessage.text); });
 }
 
 }  // namespace quarre

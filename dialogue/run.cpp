@@ -28,13 +28,13 @@ std::string command_text_from(const std::vector<std::string>& arguments) {
 Run::Run(Platform& platform, std::vector<std::string> arguments)
     : platform_(platform), console_(platform), arguments_(std::move(arguments)) {}
 
-int Run::execute() {
+EndOfRun Run::execute() {
     EndOfRun end;
     try {
         console_.open_console();
         state_ = RunState{};
         state_.trap.armed = true;
-        step([&] { state_.command_text = command_text_from(arguments_); });
+        step(Step::CommandText, [&] { state_.command_text = command_text_from(arguments_); });
 
         show_title_panel(*this, Scheme::Monochrome);
         if (ask_colour_question(*this)) {
@@ -43,35 +43,29 @@ int Run::execute() {
         }
         ask_setup_questions(*this);
         write_config_file(*this);
-        step([&] { console_.pause_seconds(1); });
+        step(Step::CompletionPause, [&] { console_.pause_seconds(1); });
 
         if (state_.command_text == kHandOffSwitch) {
-            clear_question_line(*this, 17);
-            step([&] { console_.locate(17, 22); });
-            step([&] { console_.set_colour(state_.colour_scheme ? 30 : 23); });
-            step([&] {
-                console_.write_text(kHandOffMessage);
-                console_.new_line();
-            });
-            step([&] { console_.pause_seconds(4); });
+            clear_question_line(*this, 17, Step::HandOffLineCleared);
+            step(Step::HandOffPlaced, [&] { console_.locate(17, 22); });
+            step(Step::HandOffColour, [&] { console_.set_colour(state_.colour_scheme ? 30 : 23); });
+            step(Step::HandOffMessage, [&] { console_.write_line(kHandOffMessage); });
+            step(Step::HandOffPause, [&] { console_.pause_seconds(4); });
         } else {
-            step([&] { console_.clear_screen(); });
-            step([&] { console_.locate(2, 1); });
-            if (state_.colour_scheme) step([&] { console_.set_colour(14); });
-            step([&] {
-                console_.write_text(kBanner);
-                console_.new_line();
-            });
+            step(Step::BannerScreenCleared, [&] { console_.clear_screen(); });
+            step(Step::BannerPlaced, [&] { console_.locate(2, 1); });
+            if (state_.colour_scheme) step(Step::BannerColour, [&] { console_.set_colour(14); });
+            step(Step::BannerWritten, [&] { console_.write_line(kBanner); });
         }
         end_run(0);
     } catch (const EndOfRun& ended) {
         end = ended;
     }
     finish();
-    return end.signal != 0 ? -end.signal : end.exit_code;
+    return end;
 }
 
-void Run::end_run(int exit_code) { throw EndOfRun{exit_code}; }
+void Run::end_run(int exit_code) { throw EndOfRun::finished(exit_code); }
 
 void Run::finish() {
     console_.wait_for_tone();

@@ -4,6 +4,7 @@
 
 #include "dialogue/dialogue.h"
 #include "support/fake_platform.h"
+#include "support/test_names.h"
 
 namespace quarre {
 namespace {
@@ -20,6 +21,11 @@ struct ErrorLineCase {
     const char* line;
 };
 
+void PrintTo(const ErrorLineCase& c, std::ostream* out) {
+    *out << "error " << c.number << " with " << ::testing::PrintToString(c.device) << " shows "
+         << ::testing::PrintToString(c.line);
+}
+
 class ErrorLine : public ::testing::TestWithParam<ErrorLineCase> {};
 
 TEST_P(ErrorLine, NumberRightAlignedOrMarkedAndTheDeviceWhole) {
@@ -30,17 +36,18 @@ TEST_P(ErrorLine, NumberRightAlignedOrMarkedAndTheDeviceWhole) {
     run.console().open_console();
     run.state().trap.armed = true;
     run.state().device_name = c.device;
-    run.handle_error(RunError{c.number}, std::source_location::current());
+    run.handle_error(RunError{c.number}, Step::CommandText);
     EXPECT_EQ(rtrim(row_text(run.console().screen().image(), 6)), std::string(27, ' ') + c.line);
 }
 
-INSTANTIATE_TEST_SUITE_P(Numbers, ErrorLine,
-                         ::testing::Values(ErrorLineCase{5, "", "ERROR  5 OCCURRED (WITH )"},
-                                           ErrorLineCase{57, "/media/floppy",
-                                                         "ERROR 57 OCCURRED (WITH /media/floppy)"},
-                                           ErrorLineCase{61, "", "ERROR 61 OCCURRED (WITH )"},
-                                           ErrorLineCase{75, "/mnt", "ERROR 75 OCCURRED (WITH /mnt)"},
-                                           ErrorLineCase{242, "", "ERROR %242  OCCURRED (WITH )"}));
+INSTANTIATE_TEST_SUITE_P(
+    Numbers, ErrorLine,
+    ::testing::Values(ErrorLineCase{5, "", "ERROR  5 OCCURRED (WITH )"},
+                      ErrorLineCase{57, "/media/floppy", "ERROR 57 OCCURRED (WITH /media/floppy)"},
+                      ErrorLineCase{61, "", "ERROR 61 OCCURRED (WITH )"},
+                      ErrorLineCase{75, "/mnt", "ERROR 75 OCCURRED (WITH /mnt)"},
+                      ErrorLineCase{242, "", "ERROR %242  OCCURRED (WITH )"}),
+    named_by([](const ErrorLineCase& c) { return test_name("error", c.number, "with", c.device); }));
 
 TEST(ErrorTrap, ScreenFor71WithADeviceName) {
     FakeMachine machine;
@@ -50,7 +57,7 @@ TEST(ErrorTrap, ScreenFor71WithADeviceName) {
     run.state().trap.armed = true;
     run.state().device_name = "A:";
     TimePoint start = machine.timer.time;
-    run.handle_error(RunError{71}, std::source_location::current());
+    run.handle_error(RunError{71}, Step::CommandText);
     const ScreenImage& screen = run.console().screen().image();
     std::vector<std::string> expected(25, "");
     expected[5] = std::string(27, ' ') + "ERROR 71 OCCURRED (WITH A:)";
@@ -65,7 +72,6 @@ TEST(ErrorTrap, ScreenFor71WithADeviceName) {
     EXPECT_EQ(run.console().screen().column(), 1);
     EXPECT_TRUE(run.state().write_failed);
     EXPECT_FALSE(run.state().trap.handling);
-    EXPECT_EQ(run.state().trap.current_number, 0);
     double waited = std::chrono::duration<double>(machine.timer.time - start).count();
     EXPECT_GT(waited, 0.934);
     EXPECT_LT(waited, 0.989);
@@ -89,7 +95,7 @@ TEST(ErrorTrap, TranslationsAndWhereTheCursorIsLeft) {
         quarre::Run run(platform, {});
         run.console().open_console();
         run.state().trap.armed = true;
-        run.handle_error(RunError{c.number}, std::source_location::current());
+        run.handle_error(RunError{c.number}, Step::CommandText);
         const ScreenImage& screen = run.console().screen().image();
         for (int row = 11; row <= 25; ++row) {
             std::string expected;
@@ -109,7 +115,7 @@ auto fail_nth(Operation operation, int nth, int number) {
 }
 
 struct Outcome {
-    int exit_code;
+    EndOfRun end;
     ConfigRecord record;
     ScreenImage screen;
     bool write_failed;
@@ -121,8 +127,8 @@ Outcome run_with(FakeMachine& machine, std::function<int(Operation)> fault, std:
     Platform platform = machine.platform();
     quarre::Run run(platform, std::move(arguments));
     run.console().fault = std::move(fault);
-    int exit_code = run.execute();
-    return {exit_code, run.state().record, machine.display.last, run.state().write_failed};
+    const EndOfRun end = run.execute();
+    return {end, run.state().record, machine.display.last, run.state().write_failed};
 }
 
 const std::string kAnswers = "n\rcom2\r2400\re\r7\r2\ratdt\rp\rann\r";
@@ -175,7 +181,7 @@ TEST(Resumption, LaterQuestionsAreWhiteOnBlackOverTheErrorScreenAlsoInColour) {
 TEST(Resumption, AnyFailureMakesTheFileQuit) {
     FakeMachine machine;
     Outcome outcome = run_with(machine, fail_nth(Operation::Locate, 3, 5), kAnswers);
-    EXPECT_EQ(outcome.exit_code, 1);
+    EXPECT_EQ(outcome.end, EndOfRun::finished(1));
     EXPECT_EQ(row_text(outcome.screen, 18).substr(0, 33), "ERROR WRITING TO DISK. QUITTING. ");
 }
 
@@ -191,7 +197,7 @@ TEST(ErrorTrap, ASecondFailureInsideTheTrapEndsTheRunWithTheReport) {
         return first_failed && operation == Operation::ClearScreen ? 72 : 0;
     };
     Outcome outcome = run_with(machine, fault, kAnswers);
-    EXPECT_EQ(outcome.exit_code, 1);
+    EXPECT_EQ(outcome.end, EndOfRun::finished(1));
     // The first step of the run that fails is the title frame's corner placement;
     // the screen was cleared by the panel before it, then only the bell and the colours.
     std::string report;
@@ -203,6 +209,8 @@ TEST(ErrorTrap, ASecondFailureInsideTheTrapEndsTheRunWithTheReport) {
         }
     }
     ASSERT_FALSE(report.empty());
+    // The position is the number of the trap's own step that failed.
+    EXPECT_EQ(report, "Error 72  at pgm-ctr: " + std::to_string(step_number(Step::TrapScreenCleared)));
     EXPECT_EQ(report_row, 2);
     EXPECT_EQ(outcome.screen.cursor_row, 2);
     EXPECT_EQ(outcome.screen.cursor_column, static_cast<int>(report.size()) + 2);
@@ -229,7 +237,7 @@ TEST(ErrorTrap, ABreakPendingAtItsFirstTextEndsTheRunThere) {
         return 14;
     };
     Outcome outcome = run_with(machine, fault, kAnswers);
-    EXPECT_EQ(outcome.exit_code, 0);
+    EXPECT_EQ(outcome.end, EndOfRun::break_key());
     for (const Cell& cell : outcome.screen.cells) ASSERT_EQ(cell, (Cell{' ', make_attribute(0, 7)}));
     EXPECT_FALSE(outcome.write_failed);
 }
@@ -249,7 +257,7 @@ TEST(ErrorTrap, AFailureInsideTheTrapAfterTheFileWasWrittenEndsWithZero) {
         return operation == Operation::PauseSeconds && ++pauses <= 2 ? 5 : 0;
     };
     Outcome outcome = run_with(machine, fault, kAnswers);
-    EXPECT_EQ(outcome.exit_code, 0);
+    EXPECT_EQ(outcome.end, EndOfRun::finished(0));
     EXPECT_TRUE(machine.files.file(std::string(kConfigFileName)).has_value());
 }
 

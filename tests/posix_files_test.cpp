@@ -19,11 +19,13 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <sstream>
 #include <system_error>
 #include <vector>
 
 #include "platform/posix/crash_cleanup.h"
+#include "support/test_names.h"
 
 namespace quarre::posix {
 namespace {
@@ -55,6 +57,26 @@ mode_t mode_of(const fs::path& path) {
 }
 
 bool is_open_descriptor(int fd) { return ::fcntl(fd, F_GETFD) != -1; }
+
+// The file being written, named or not, as this process can reach it.
+fs::path being_written(FileHandle file) { return "/proc/self/fd/" + std::to_string(file.id); }
+
+// The directory of the file being written: the kernel names even a file
+// without a name by its directory.
+fs::path directory_of_being_written(FileHandle file) {
+    return fs::read_symlink(being_written(file)).parent_path();
+}
+
+// The name pattern of a named temporary file: ".QUARRE.CFG." and six
+// letters or digits; empty when `name` fits it.
+std::string temporary_name_faults(const std::string& name) {
+    const std::string_view prefix = ".QUARRE.CFG.";
+    if (name.size() != prefix.size() + 6 || !name.starts_with(prefix)) return name + ": not the pattern";
+    if (!std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
+                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }))
+        return name + ": not letters and digits";
+    return {};
+}
 
 // The temporary files in `directory`: ".QUARRE.CFG." and six characters.
 std::vector<std::string> temporaries(const fs::path& directory = ".") {
@@ -123,14 +145,14 @@ protected:
         fs::remove_all(directory_, ignored);
     }
 
-    // Replaces QUARRE.CFG with `bytes`; 0 or the errno of the step that failed.
-    int replace(std::string_view bytes) {
-        const auto [file, error] = files.create_replacement(kName);
-        if (error != 0) return error;
-        const auto [stored, write_error] = files.write(file, bytes_of(bytes));
-        if (write_error != 0 || stored != bytes.size()) {
+    // Replaces QUARRE.CFG with `bytes`; the fault of the step that failed.
+    FileFault replace(std::string_view bytes) {
+        const auto [file, fault] = files.create_replacement(kName);
+        if (fault != FileFault::None) return fault;
+        if (const FileFault write_fault = files.write(file, bytes_of(bytes));
+            write_fault != FileFault::None) {
             files.discard(file);
-            return write_error != 0 ? write_error : EIO;
+            return write_fault;
         }
         return files.commit(file);
     }
@@ -144,45 +166,39 @@ TEST_F(PosixFilesTest, ReplacesTheOldFileOnlyAtTheCommit) {
     const std::string old_bytes(300, 'o');
     put(kName, old_bytes);
 
-    const auto [file, error] = files.create_replacement(kName);
-    ASSERT_EQ(error, 0);
+    const auto [file, fault] = files.create_replacement(kName);
+    ASSERT_EQ(fault, FileFault::None);
+    // Unnamed where the file system has such files, else one named beside it.
     const std::vector<std::string> open = temporaries();
-    ASSERT_EQ(open.size(), 1u);
-    const std::string_view prefix = ".QUARRE.CFG.";
-    ASSERT_EQ(open[0].size(), prefix.size() + 6) << open[0];
-    EXPECT_TRUE(open[0].starts_with(prefix)) << open[0];
-    EXPECT_TRUE(std::all_of(open[0].begin() + prefix.size(), open[0].end(), [](char c) {
-        return std::isalnum(static_cast<unsigned char>(c)) != 0;
-    })) << open[0];
+    ASSERT_LE(open.size(), 1u);
+    for (const std::string& name : open) EXPECT_EQ(temporary_name_faults(name), "");
 
-    const auto [stored, write_error] = files.write(file, bytes_of("NEW\r\n"));
-    EXPECT_EQ(write_error, 0);
-    EXPECT_EQ(stored, 5u);
+    EXPECT_EQ(files.write(file, bytes_of("NEW\r\n")), FileFault::None);
     EXPECT_EQ(contents(kName), old_bytes);
-    EXPECT_EQ(contents(open[0]), "NEW\r\n");
+    EXPECT_EQ(contents(being_written(file)), "NEW\r\n");
 
-    EXPECT_EQ(files.commit(file), 0);
+    EXPECT_EQ(files.commit(file), FileFault::None);
     EXPECT_EQ(contents(kName), "NEW\r\n");  // no byte of the longer old file left
     EXPECT_TRUE(temporaries().empty());
     EXPECT_FALSE(is_open_descriptor(file.id));
-    EXPECT_EQ(files.commit(file), EBADF);
+    EXPECT_EQ(files.commit(file), FileFault::Other);  // no longer open
 }
 
 TEST_F(PosixFilesTest, DiscardRemovesTheTemporaryAndKeepsTheOldFile) {
     put(kName, "old\r\n");
-    const auto [file, error] = files.create_replacement(kName);
-    ASSERT_EQ(error, 0);
+    const auto [file, fault] = files.create_replacement(kName);
+    ASSERT_EQ(fault, FileFault::None);
     files.write(file, bytes_of("partial"));
     files.discard(file);
     EXPECT_EQ(contents(kName), "old\r\n");
     EXPECT_TRUE(temporaries().empty());
     EXPECT_FALSE(is_open_descriptor(file.id));
-    EXPECT_EQ(files.write(file, bytes_of("x")).error, EBADF);
+    EXPECT_EQ(files.write(file, bytes_of("x")), FileFault::Other);
 }
 
 TEST_F(PosixFilesTest, NoFileBeforeTheCommitWhenThereWasNone) {
-    const auto [file, error] = files.create_replacement(kName);
-    ASSERT_EQ(error, 0);
+    const auto [file, fault] = files.create_replacement(kName);
+    ASSERT_EQ(fault, FileFault::None);
     EXPECT_FALSE(fs::exists(kName));
     files.discard(file);
     EXPECT_FALSE(fs::exists(kName));
@@ -192,8 +208,7 @@ TEST_F(PosixFilesTest, NoFileBeforeTheCommitWhenThereWasNone) {
 TEST_F(PosixFilesTest, AFileSystemDestroyedWithAnOpenFileLeavesNoTemporary) {
     {
         PosixFileSystem scoped;
-        ASSERT_EQ(scoped.create_replacement(kName).error, 0);
-        ASSERT_EQ(temporaries().size(), 1u);
+        ASSERT_EQ(scoped.create_replacement(kName).fault, FileFault::None);
     }
     EXPECT_TRUE(temporaries().empty());
     EXPECT_FALSE(fs::exists(kName));
@@ -201,24 +216,24 @@ TEST_F(PosixFilesTest, AFileSystemDestroyedWithAnOpenFileLeavesNoTemporary) {
 
 TEST_F(PosixFilesTest, TheCrashCleanupRemovesTheOpenTemporaryOnly) {
     put(kName, "old\r\n");
-    const auto [file, error] = files.create_replacement(kName);
-    ASSERT_EQ(error, 0);
+    const auto [file, fault] = files.create_replacement(kName);
+    ASSERT_EQ(fault, FileFault::None);
     remove_registered_temporary_file();
     EXPECT_TRUE(temporaries().empty());
     files.discard(file);
 
-    ASSERT_EQ(replace("new\r\n"), 0);
+    ASSERT_EQ(replace("new\r\n"), FileFault::None);
     remove_registered_temporary_file();  // nothing registered any more
     EXPECT_EQ(contents(kName), "new\r\n");
 }
 
 TEST_F(PosixFilesTest, AFailedRenameRemovesTheTemporary) {
-    const auto [file, error] = files.create_replacement(kName);
-    ASSERT_EQ(error, 0);
+    const auto [file, fault] = files.create_replacement(kName);
+    ASSERT_EQ(fault, FileFault::None);
     files.write(file, bytes_of("new\r\n"));
     // Something else puts a directory there before the commit.
     fs::create_directories(fs::path(kName) / "inside");
-    EXPECT_EQ(files.commit(file), EISDIR);
+    EXPECT_EQ(files.commit(file), FileFault::AccessRefused);
     EXPECT_TRUE(temporaries().empty());
     EXPECT_TRUE(fs::is_directory(fs::path(kName) / "inside"));
     EXPECT_FALSE(is_open_descriptor(file.id));
@@ -229,21 +244,32 @@ struct UmaskCase {
     mode_t mode;
 };
 
+std::string octal(mode_t mode) {
+    std::ostringstream text;
+    text << '0' << std::oct << mode;
+    return text.str();
+}
+
+void PrintTo(const UmaskCase& c, std::ostream* out) {
+    *out << "umask " << octal(c.mask) << " gives " << octal(c.mode);
+}
+
 class NewFileModes : public PosixFilesTest, public ::testing::WithParamInterface<UmaskCase> {};
 
 TEST_P(NewFileModes, A666LessTheUmask) {
     const mode_t previous = ::umask(GetParam().mask);
-    const auto [file, error] = files.create_replacement(kName);
+    const auto [file, fault] = files.create_replacement(kName);
     ::umask(previous);
-    ASSERT_EQ(error, 0);
-    EXPECT_EQ(mode_of(temporaries().at(0)), GetParam().mode);
-    ASSERT_EQ(files.commit(file), 0);
+    ASSERT_EQ(fault, FileFault::None);
+    EXPECT_EQ(mode_of(being_written(file)), GetParam().mode);
+    ASSERT_EQ(files.commit(file), FileFault::None);
     EXPECT_EQ(mode_of(kName), GetParam().mode);
 }
 
-INSTANTIATE_TEST_SUITE_P(Umasks, NewFileModes,
-                         ::testing::Values(UmaskCase{022, 0644}, UmaskCase{077, 0600}, UmaskCase{0, 0666},
-                                           UmaskCase{0277, 0400}));
+INSTANTIATE_TEST_SUITE_P(
+    Umasks, NewFileModes,
+    ::testing::Values(UmaskCase{022, 0644}, UmaskCase{077, 0600}, UmaskCase{0, 0666}, UmaskCase{0277, 0400}),
+    named_by([](const UmaskCase& c) { return test_name("umask", octal(c.mask), "gives", octal(c.mode)); }));
 
 TEST_F(PosixFilesTest, AReplacedFileKeepsItsPermissionsAndOwner) {
     put(kName, "old\r\n");
@@ -253,7 +279,7 @@ TEST_F(PosixFilesTest, AReplacedFileKeepsItsPermissionsAndOwner) {
         ASSERT_EQ(::chown(kName, 1234, 2345), 0);
     }
 
-    ASSERT_EQ(replace("new\r\n"), 0);
+    ASSERT_EQ(replace("new\r\n"), FileFault::None);
     EXPECT_EQ(mode_of(kName), 0620u);
     if (root) {
         struct stat status {};
@@ -269,12 +295,13 @@ TEST_F(PosixFilesTest, ASymbolicLinkIsFollowedAndStays) {
     fs::create_symlink("real.cfg", "conf/second-link");  // relative to its own directory
     fs::create_symlink("conf/second-link", kName);
 
-    const auto [file, error] = files.create_replacement(kName);
-    ASSERT_EQ(error, 0);
+    const auto [file, fault] = files.create_replacement(kName);
+    ASSERT_EQ(fault, FileFault::None);
     EXPECT_TRUE(temporaries().empty());
-    EXPECT_EQ(temporaries("conf").size(), 1u);  // beside the file it replaces
+    // Beside the file it replaces.
+    EXPECT_EQ(directory_of_being_written(file), fs::canonical("conf"));
     files.write(file, bytes_of("new\r\n"));
-    ASSERT_EQ(files.commit(file), 0);
+    ASSERT_EQ(files.commit(file), FileFault::None);
 
     EXPECT_TRUE(fs::is_symlink(kName));
     EXPECT_TRUE(fs::is_symlink("conf/second-link"));
@@ -285,7 +312,7 @@ TEST_F(PosixFilesTest, ASymbolicLinkIsFollowedAndStays) {
 TEST_F(PosixFilesTest, ALinkToNothingCreatesItsTarget) {
     fs::create_directories("conf");
     fs::create_symlink(fs::absolute("conf/new.cfg"), kName);
-    ASSERT_EQ(replace("new\r\n"), 0);
+    ASSERT_EQ(replace("new\r\n"), FileFault::None);
     EXPECT_TRUE(fs::is_symlink(kName));
     EXPECT_EQ(contents("conf/new.cfg"), "new\r\n");
 }
@@ -293,14 +320,14 @@ TEST_F(PosixFilesTest, ALinkToNothingCreatesItsTarget) {
 TEST_F(PosixFilesTest, ALinkLoopIsRefused) {
     fs::create_symlink("other", kName);
     fs::create_symlink(kName, "other");
-    EXPECT_EQ(files.create_replacement(kName).error, ELOOP);
+    EXPECT_EQ(files.create_replacement(kName).fault, FileFault::Other);  // ELOOP
     EXPECT_TRUE(temporaries().empty());
 }
 
 struct RefusalCase {
     const char* name;
     std::function<void()> make;
-    int error;
+    FileFault fault;
     friend void PrintTo(const RefusalCase& c, std::ostream* out) { *out << c.name; }
 };
 
@@ -310,8 +337,8 @@ class Refusals : public PosixFilesTest, public ::testing::WithParamInterface<Ref
 TEST_P(Refusals, NothingIsCreatedAndTheNameStaysAsItWas) {
     GetParam().make();
     const auto before = fs::symlink_status(kName);
-    const auto [file, error] = files.create_replacement(kName);
-    EXPECT_EQ(error, GetParam().error);
+    const auto [file, fault] = files.create_replacement(kName);
+    EXPECT_EQ(fault, GetParam().fault);
     EXPECT_TRUE(temporaries().empty());
     EXPECT_EQ(fs::symlink_status(kName).type(), before.type());
     EXPECT_EQ(fs::symlink_status(kName).permissions(), before.permissions());
@@ -327,25 +354,26 @@ INSTANTIATE_TEST_SUITE_P(
                                       put(kName, "old\r\n");
                                       ::chmod(kName, 0444);
                                   },
-                                  EACCES},
+                                  FileFault::AccessRefused},
                       RefusalCase{"owner_read_only",
                                   [] {
                                       put(kName, "old\r\n");
                                       ::chmod(kName, 0400);
                                   },
-                                  EACCES},
+                                  FileFault::AccessRefused},
                       RefusalCase{"read_only_through_a_link",
                                   [] {
                                       put("real.cfg", "old\r\n");
                                       ::chmod("real.cfg", 0444);
                                       fs::create_symlink("real.cfg", kName);
                                   },
-                                  EACCES},
-                      RefusalCase{"directory", [] { fs::create_directory(kName); }, EISDIR},
-                      RefusalCase{"fifo", [] { ::mkfifo(kName, 0666); }, EACCES},
+                                  FileFault::AccessRefused},
+                      RefusalCase{"directory", [] { fs::create_directory(kName); }, FileFault::AccessRefused},
+                      RefusalCase{"fifo", [] { ::mkfifo(kName, 0666); }, FileFault::AccessRefused},
                       RefusalCase{"missing_directory_of_a_link_target",
-                                  [] { fs::create_symlink("nowhere/real.cfg", kName); }, ENOENT}),
-    [](const auto& info) { return std::string(info.param.name); });
+                                  [] { fs::create_symlink("nowhere/real.cfg", kName); },
+                                  FileFault::NotFound}),
+    named_by(&RefusalCase::name));
 
 // The write bit is there, but not for this user.
 TEST_F(PosixFilesTest, AFileOfAnotherUserIsRefused) {
@@ -356,10 +384,10 @@ TEST_F(PosixFilesTest, AFileOfAnotherUserIsRefused) {
     const auto result = in_private_mounts([] {
         if (::setgid(65534) != 0 || ::setuid(65534) != 0) return std::string("setuid failed");
         PosixFileSystem other;
-        return std::to_string(other.create_replacement(kName).error);
+        return std::to_string(static_cast<int>(other.create_replacement(kName).fault));
     });
     if (!result) GTEST_SKIP() << "no private mount namespace here";
-    EXPECT_EQ(*result, std::to_string(EACCES));
+    EXPECT_EQ(*result, std::to_string(static_cast<int>(FileFault::AccessRefused)));
     EXPECT_EQ(contents(kName), "old\r\n");
     EXPECT_TRUE(temporaries().empty());
 }
@@ -372,47 +400,90 @@ TEST_F(PosixFilesTest, AReadOnlyFileSystemSaysSo) {
         if (::mount(nullptr, mount_point.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
             return std::string("remount failed");
         }
-        ::chdir(mount_point.c_str());
+        if (::chdir(mount_point.c_str()) != 0) return std::string("chdir failed");
         PosixFileSystem disk;
-        const int existing = disk.create_replacement(kName).error;
-        const int fresh = disk.create_replacement("OTHER.CFG").error;
+        const auto existing = static_cast<int>(disk.create_replacement(kName).fault);
+        const auto fresh = static_cast<int>(disk.create_replacement("OTHER.CFG").fault);
         return std::to_string(existing) + " " + std::to_string(fresh);
     });
     if (!result) GTEST_SKIP() << "mounts are not permitted here";
-    EXPECT_EQ(*result, std::to_string(EROFS) + " " + std::to_string(EROFS));
+    const std::string read_only = std::to_string(static_cast<int>(FileFault::ReadOnlyMedium));
+    EXPECT_EQ(*result, read_only + " " + read_only);
 }
 
+// The write stores what fits, then says the medium is full.
 TEST_F(PosixFilesTest, AFullFileSystemStoresPartThenRefuses) {
     const fs::path mount_point = directory_ / "disk";
     const auto result = in_private_mounts([&] {
         if (std::string failed = mount_tmpfs(mount_point, "size=8k"); !failed.empty()) return failed;
-        ::chdir(mount_point.c_str());
+        if (::chdir(mount_point.c_str()) != 0) return std::string("chdir failed");
         PosixFileSystem disk;
-        const auto [file, error] = disk.create_replacement(kName);
-        if (error != 0) return "create " + std::to_string(error);
+        const auto [file, fault] = disk.create_replacement(kName);
+        if (fault != FileFault::None) return "create " + std::to_string(static_cast<int>(fault));
         const std::string big(64 * 1024, 'x');
-        std::size_t total = 0;
-        int last_error = 0;
-        while (last_error == 0 && total < big.size()) {
-            const auto [stored, write_error] = disk.write(file, bytes_of(big).subspan(total));
-            total += stored;
-            last_error = write_error;
-        }
+        const FileFault write_fault = disk.write(file, bytes_of(big));
+        const auto size = fs::file_size(being_written(file));
         disk.discard(file);
         const bool left = !temporaries().empty();
-        return std::to_string(last_error) + (total < big.size() ? " short" : " whole") +
-               (left ? " left" : "");
+        return std::to_string(static_cast<int>(write_fault)) +
+               (size > 0 && size < big.size() ? " part" : " whole") + (left ? " left" : "");
     });
     if (!result) GTEST_SKIP() << "mounts are not permitted here";
-    EXPECT_EQ(*result, std::to_string(ENOSPC) + " short");
+    EXPECT_EQ(*result, std::to_string(static_cast<int>(FileFault::NoSpace)) + " part");
 }
+
+// Where the file system has unnamed files (tmpfs does), the lines go into one
+// and it has a name only for the rename: a run killed before leaves nothing.
+// Where it has none, or the process cannot name one later (no /proc), the
+// file being written is a named one beside QUARRE.CFG.
+struct UnnamedCase {
+    const char* name;
+    bool hide_proc;       // a tmpfs mounted over /proc
+    std::size_t visible;  // temporary files in the directory while it is written
+};
+void PrintTo(const UnnamedCase& c, std::ostream* out) { *out << c.name; }
+
+class TemporaryFiles : public PosixFilesTest, public ::testing::WithParamInterface<UnnamedCase> {};
+
+TEST_P(TemporaryFiles, ReplaceTheOldFileWholeAtTheCommit) {
+    const fs::path mount_point = directory_ / "disk";
+    const auto result = in_private_mounts([&] {
+        if (std::string failed = mount_tmpfs(mount_point, "size=64k"); !failed.empty()) return failed;
+        put(mount_point / kName, "old\r\n");
+        if (::chdir(mount_point.c_str()) != 0) return std::string("chdir failed");
+        if (GetParam().hide_proc && ::mount("quarre-no-proc", "/proc", "tmpfs", 0, "size=4k") != 0)
+            return std::string("hiding /proc failed");
+        PosixFileSystem disk;
+        const auto [file, fault] = disk.create_replacement(kName);
+        if (fault != FileFault::None) return "create " + std::to_string(static_cast<int>(fault));
+        std::string faults;
+        const std::vector<std::string> open = temporaries();
+        if (open.size() != GetParam().visible) faults += std::to_string(open.size()) + " visible; ";
+        for (const std::string& name : open) faults += temporary_name_faults(name);
+        if (const FileFault failed = disk.write(file, bytes_of("new\r\n")); failed != FileFault::None)
+            faults += "write " + std::to_string(static_cast<int>(failed)) + "; ";
+        if (contents(kName) != "old\r\n") faults += "old file changed early; ";
+        if (const FileFault failed = disk.commit(file); failed != FileFault::None)
+            faults += "commit " + std::to_string(static_cast<int>(failed)) + "; ";
+        if (contents(kName) != "new\r\n") faults += "not replaced; ";
+        if (!temporaries().empty()) faults += "temporary left; ";
+        return faults;
+    });
+    if (!result) GTEST_SKIP() << "mounts are not permitted here";
+    EXPECT_EQ(*result, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(FileSystems, TemporaryFiles,
+                         ::testing::Values(UnnamedCase{"unnamed_on_tmpfs", false, 0},
+                                           UnnamedCase{"named_without_proc", true, 1}),
+                         named_by(&UnnamedCase::name));
 
 TEST_F(PosixFilesTest, TheDeviceIsTheMountPointOfTheCurrentDirectory) {
     const fs::path mount_point = fs::canonical(directory_) / "my disk";
     const auto result = in_private_mounts([&] {
         if (std::string failed = mount_tmpfs(mount_point, "size=64k"); !failed.empty()) return failed;
         fs::create_directories(mount_point / "games" / "quarre");
-        ::chdir((mount_point / "games" / "quarre").c_str());
+        if (::chdir((mount_point / "games" / "quarre").c_str()) != 0) return std::string("chdir failed");
         const std::string inside = PosixFileSystem().device_name();
         // Without a readable mount table the current directory stands for the device.
         if (std::string failed = mount_tmpfs("/proc", "size=4k"); !failed.empty()) return failed;
@@ -442,6 +513,10 @@ struct MountCase {
     const char* mount_point;
 };
 
+void PrintTo(const MountCase& c, std::ostream* out) {
+    *out << ::testing::PrintToString(c.path) << " on " << ::testing::PrintToString(c.mount_point);
+}
+
 class MountPoints : public ::testing::TestWithParam<MountCase> {};
 
 TEST_P(MountPoints, LongestMountPointThatHoldsThePath) {
@@ -455,7 +530,8 @@ INSTANTIATE_TEST_SUITE_P(Table, MountPoints,
                                            MountCase{"/media/floppyx", "/"},
                                            MountCase{"/media/my disk/x", "/media/my disk"},
                                            MountCase{"/mnt/inner/a", "/mnt/inner"},
-                                           MountCase{"/mnt/innerx", "/mnt"}, MountCase{"relative", ""}));
+                                           MountCase{"/mnt/innerx", "/mnt"}, MountCase{"relative", ""}),
+                         named_by(&MountCase::path));
 
 TEST(MountPoints, NoneInAnEmptyTable) { EXPECT_EQ(mount_point_of("", "/home"), ""); }
 

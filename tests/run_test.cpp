@@ -2,8 +2,12 @@
 // text, the break key and the signals.
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
+
 #include "dialogue/dialogue.h"
 #include "support/fake_platform.h"
+#include "support/test_names.h"
 
 namespace quarre {
 namespace {
@@ -48,7 +52,7 @@ const std::string kNineEnters(9, '\r');
 
 TEST(WholeRun, MonochromePanelWithTheColourQuestion) {
     FakeMachine machine;
-    EXPECT_EQ(run_dialogue(machine), 0);  // the input ends at the first question
+    EXPECT_EQ(run_dialogue(machine), EndOfRun::break_key());  // the input ends at the first question
     const ScreenImage& screen = machine.display.last;
     EXPECT_EQ(trimmed_picture(screen), kMonochromePanelWithColourQuestion);
     struct At {
@@ -74,7 +78,7 @@ TEST(WholeRun, MonochromePanelWithTheColourQuestion) {
 TEST(WholeRun, ColourPanelAfterAnEmptyColourAnswer) {
     FakeMachine machine;
     machine.keyboard.type("\r");
-    EXPECT_EQ(run_dialogue(machine), 0);
+    EXPECT_EQ(run_dialogue(machine), EndOfRun::break_key());
     const ScreenImage& screen = machine.display.last;
     std::vector<std::string> expected = kMonochromePanelWithColourQuestion;
     expected[16] = "    |What Com Port  i.e. [COM1], COM2 ?                                  |";
@@ -92,7 +96,7 @@ TEST(WholeRun, ColourPanelAfterAnEmptyColourAnswer) {
 TEST(WholeRun, BannerEndingMonochrome) {
     FakeMachine machine;
     machine.keyboard.type("n\r" + std::string(8, '\r'));
-    EXPECT_EQ(run_dialogue(machine), 0);
+    EXPECT_EQ(run_dialogue(machine), EndOfRun::finished(0));
     const ScreenImage& screen = machine.display.last;
     std::vector<std::string> expected(25, "");
     expected[1] = "Modem Quarrendel Ver 2.0 by Tobin Vaskeray,  03/88";
@@ -107,7 +111,7 @@ TEST(WholeRun, BannerEndingMonochrome) {
 TEST(WholeRun, BannerEndingInColourIsYellow) {
     FakeMachine machine;
     machine.keyboard.type(kNineEnters);
-    EXPECT_EQ(run_dialogue(machine), 0);
+    EXPECT_EQ(run_dialogue(machine), EndOfRun::finished(0));
     EXPECT_EQ(row_text(machine.display.last, 2).substr(0, 24), "Modem Quarrendel Ver 2.0");
     EXPECT_EQ(machine.display.last.at(2, 1).attribute, 0x0E);
     EXPECT_EQ(machine.display.last.at(10, 10).attribute, 0x0D);  // cleared in the completion colours
@@ -119,7 +123,7 @@ TEST(WholeRun, HandOffEndingBlinksOnRow17AndWaitsFourSeconds) {
         machine.keyboard.type(colour ? "y\r" : "n\r");
         machine.keyboard.type(std::string(8, '\r'));
         TimePoint start = machine.timer.time;
-        EXPECT_EQ(run_dialogue(machine, {"/S"}), 0);
+        EXPECT_EQ(run_dialogue(machine, {"/S"}), EndOfRun::finished(0));
         const ScreenImage& screen = machine.display.last;
         std::string row17 = row_text(screen, 17);
         EXPECT_EQ(row17.substr(4, 70),
@@ -143,6 +147,21 @@ struct CommandCase {
     bool hand_off;
 };
 
+void PrintTo(const CommandCase& c, std::ostream* out) {
+    *out << "arguments " << ::testing::PrintToString(c.arguments) << " are "
+         << ::testing::PrintToString(c.text) << (c.hand_off ? ", the hand-off" : ", the banner");
+}
+
+// The arguments with every blank and sign spelled out: " /S" is not "/S".
+std::string arguments_name(const CommandCase& c) {
+    std::string name;
+    for (const std::string& argument : c.arguments) {
+        if (!name.empty()) name += '_';
+        name += spelled_out(argument);
+    }
+    return name.empty() ? "no_arguments" : name;
+}
+
 class CommandText : public ::testing::TestWithParam<CommandCase> {};
 
 TEST_P(CommandText, ExactWholeComparisonWithTheSwitch) {
@@ -162,7 +181,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CommandCase{{"/S "}, "/S ", false}, CommandCase{{"/S", "x"}, "/S x", false},
                       CommandCase{{"/SS"}, "/SS", false}, CommandCase{{"-S"}, "-S", false},
                       CommandCase{{"\t/S"}, "\t/S", false}, CommandCase{{}, "", false},
-                      CommandCase{{"--help"}, "--help", false}));
+                      CommandCase{{"--help"}, "--help", false}),
+    named_by(arguments_name));
 
 TEST(WholeRun, CommandTextIsCutTo127Bytes) {
     std::string text = command_text_from({"  " + std::string(200, 'a')});
@@ -173,7 +193,7 @@ TEST(WholeRun, BreakAtAWriteTextEndsThereWithExitZero) {
     FakeMachine machine;
     machine.keyboard.type(kNineEnters);
     machine.signals.break_at_test = 1;  // the first text: the title frame's corner
-    EXPECT_EQ(run_dialogue(machine), 0);
+    EXPECT_EQ(run_dialogue(machine), EndOfRun::break_key());
     for (const Cell& cell : machine.display.last.cells) ASSERT_EQ(cell.character, ' ');
     EXPECT_TRUE(machine.display.closed);
     EXPECT_EQ(machine.keyboard.events.size(), 0u);  // queued keys discarded
@@ -185,7 +205,8 @@ TEST(WholeRun, BreakDuringTheCompletionPause) {
         machine.keyboard.type("n\r" + std::string(8, '\r'));
         machine.timer.on_sleep = [&] { machine.signals.break_pending = true; };
         EXPECT_EQ(
-            run_dialogue(machine, hand_off ? std::vector<std::string>{"/S"} : std::vector<std::string>{}), 0);
+            run_dialogue(machine, hand_off ? std::vector<std::string>{"/S"} : std::vector<std::string>{}),
+            EndOfRun::break_key());
         const ScreenImage& screen = machine.display.last;
         if (hand_off) {
             // Ended before the 65 blanks: the completion message still stands.
@@ -204,7 +225,7 @@ TEST(WholeRun, BreakDuringTheHandOffPauseChangesNothing) {
     machine.timer.on_sleep = [&] {
         if (++sleeps == 2) machine.signals.break_pending = true;
     };
-    EXPECT_EQ(run_dialogue(machine, {"/S"}), 0);
+    EXPECT_EQ(run_dialogue(machine, {"/S"}), EndOfRun::finished(0));
     EXPECT_EQ(row_text(machine.display.last, 17).substr(21, 37), "Returning to Main Quarrendel Program!");
 }
 
@@ -212,8 +233,8 @@ TEST(WholeRun, TerminatingSignalEndsTheRunAtOnce) {
     FakeMachine machine;
     machine.keyboard.type("n\r" + std::string(8, '\r'));
     machine.timer.terminate_at = machine.timer.time + std::chrono::milliseconds(100);
-    machine.timer.terminate_signal = 1;
-    EXPECT_EQ(run_dialogue(machine, {"/S"}), -1);
+    machine.timer.terminate_request = 1;
+    EXPECT_EQ(run_dialogue(machine, {"/S"}), EndOfRun::terminated(1));
     EXPECT_TRUE(machine.display.closed);
 }
 
@@ -222,7 +243,7 @@ TEST(WholeRun, AllEmptyAnswersFillTheRecordWithTheDefaults) {
     Platform platform = machine.platform();
     machine.keyboard.type(kNineEnters);
     quarre::Run run(platform, {});
-    EXPECT_EQ(run.execute(), 0);
+    EXPECT_EQ(run.execute(), EndOfRun::finished(0));
     ConfigRecord expected{{"Y", "COM1", "1200", "N", "8", "1", "**", "T", "THE OTHER GUY"}};
     EXPECT_EQ(run.state().record, expected);
     EXPECT_TRUE(run.state().colour_scheme);

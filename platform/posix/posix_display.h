@@ -8,9 +8,10 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "platform/posix/frame_encoder.h"
 #include "platform/posix/signals.h"
-#include "platform/posix/terminal_style.h"
+#include "platform/vt/frame_encoder.h"
+#include "platform/vt/size_notice.h"
+#include "platform/vt/terminal_style.h"
 
 namespace quarre::posix {
 
@@ -18,10 +19,6 @@ namespace quarre::posix {
 // processing; signals stay on for the quit character (the break key, Ctrl+\)
 // alone, and do not flush what is queued.
 termios raw_mode_of(const termios& found);
-
-// The notice shown in place of the model on a terminal that is too small,
-// cut to its width.
-std::string size_notice(int rows, int columns);
 
 class PosixDisplay final : public Display {
 public:
@@ -56,6 +53,9 @@ private:
     void read_size();
     void paint();
     void send(std::string& bytes);
+    // Until the output takes more; false once a run that ends for a signal
+    // has waited its grace for it.
+    bool wait_until_writable();
     void restore_settings();
 
     PosixSignals& signals_;
@@ -68,8 +68,9 @@ private:
     termios found_{};
     termios raw_{};
     bool output_lost_ = false;
+    std::optional<TimePoint> give_up_at_;  // of the output, once the run ends for a signal
 
-    std::optional<Size> too_small_;  // the size of a terminal too small for the model
+    std::optional<Size> smaller_;  // the size of a terminal smaller than the model
     bool notice_shown_ = false;
     std::optional<ScreenImage> last_;
     bool unsent_ = false;  // last_ has not gone out yet

@@ -21,7 +21,7 @@ Wake PosixKeyboard::wait_key(std::optional<TimePoint> deadline, Key& key) {
         // only when a poll has found it readable, and always before the
         // flags are read again, so that no signal is missed and keys already
         // read (a paste) cost no system call each.
-        if (signals_.terminate_signal() != 0) return Wake::Terminate;
+        if (signals_.termination_request() != 0) return Wake::Terminate;
         if (signals_.break_requested()) return Wake::Break;
 
         if (decoder_.deadline()) decoder_.expire(monotonic_now());

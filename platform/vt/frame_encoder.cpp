@@ -1,10 +1,10 @@
-#include "platform/posix/frame_encoder.h"
+#include "platform/vt/frame_encoder.h"
 
 #include <algorithm>
 #include <cstring>
 #include <type_traits>
 
-#include "platform/posix/cp437.h"
+#include "platform/vt/cp437.h"
 
 namespace quarre::posix {
 namespace {
@@ -138,10 +138,10 @@ std::string style_change(const Style& from, const Style& to, ColourMode mode) {
 }  // namespace
 
 Style style_of(std::uint8_t attribute, ColourMode mode) {
-    int foreground = attribute & 15;
-    int background = (attribute >> 4) & 7;
+    int foreground = foreground_of(attribute);
+    int background = background_of(attribute);
     Style style;
-    style.blink = (attribute & 0x80) != 0;
+    style.blink = blinks(attribute);
     if (mode == ColourMode::Monochrome) {
         style.bold = foreground >= 8;
         style.reverse = luminance(background) >= kLightLuminance && luminance(foreground) < kLightLuminance;
@@ -174,8 +174,6 @@ FrameEncoder::FrameEncoder(TerminalStyle style, bool line_feed_moves)
     }
 }
 
-std::string_view FrameEncoder::glyph(std::uint8_t code) const { return glyphs_[code]; }
-
 void FrameEncoder::append_glyph(std::uint8_t code, std::string& out) const { out += glyphs_[code]; }
 
 bool FrameEncoder::same_look(Cell a, Cell b) const {
@@ -196,6 +194,11 @@ bool FrameEncoder::pen_shows(Cell cell) const {
         return pen_->background == wanted.background && !pen_->reverse;
     }
     return *pen_ == wanted;
+}
+
+bool FrameEncoder::erase_shows(Cell cell) const {
+    const Style& wanted = styles_[cell.attribute];
+    return blank_[cell.character] && !wanted.reverse && wanted.background < 0;
 }
 
 Style FrameEncoder::pen_for(Cell cell) const {
@@ -230,7 +233,14 @@ void FrameEncoder::start(std::string& out) {
     cursor_.reset();
 }
 
-void FrameEncoder::clear_to_blank(const ScreenImage& image, std::string& out) {
+bool FrameEncoder::clear_to_blank(const ScreenImage& image, std::string& out) {
+    screen_known_ = true;
+    if (!style_.erases_in_current_colour) {
+        // Erased cells take the default colours whatever the pen: the frame
+        // then paints every cell that does not show them.
+        out += kClearScreen;
+        return true;
+    }
     // The screen is cleared in the colours of the image's commonest blank, so
     // that only what differs from it has to be painted.
     std::array<int, 128> counts{};
@@ -244,7 +254,7 @@ void FrameEncoder::clear_to_blank(const ScreenImage& image, std::string& out) {
     set_pen(styles_[attribute], out);
     out += kClearScreen;
     shown_.cells.fill(Cell{' ', attribute});
-    screen_known_ = true;
+    return false;
 }
 
 bool FrameEncoder::append_rewrite(int row, int from, int to, std::string& out) const {
@@ -300,36 +310,49 @@ void FrameEncoder::move_to(int row, int column, std::string& out) {
 }
 
 void FrameEncoder::encode(const ScreenImage& image, std::string& out) {
-    if (!screen_known_) clear_to_blank(image, out);
-    if (!image.cursor_visible && cursor_visible_ != false) {
+    const bool erased = !screen_known_ && clear_to_blank(image, out);
+    // A cursor in the part of the model the terminal lacks is not shown.
+    const int cursor_row = std::clamp(image.cursor_row, 1, kScreenRows);
+    const int cursor_column = std::clamp(image.cursor_column, 1, kScreenColumns);
+    const bool cursor_shows = image.cursor_visible && cursor_row <= rows_ && cursor_column <= columns_;
+    if (!cursor_shows && cursor_visible_ != false) {
         out += kHideCursor;
         cursor_visible_ = false;
     }
-    for (int row = 1; row <= kScreenRows; ++row) {
+    for (int row = 1; row <= rows_; ++row) {
         // A frame changes a few rows at most: a row the same byte for byte is
-        // passed over in one compare.
-        if (std::memcmp(&image.at(row, 1), &shown_.at(row, 1), kScreenColumns * sizeof(Cell)) == 0) continue;
-        for (int column = 1; column <= kScreenColumns; ++column) {
+        // passed over in one compare (not after an erase: the erased screen
+        // is not what shown_ holds).
+        if (!erased && std::memcmp(&image.at(row, 1), &shown_.at(row, 1),
+                                   static_cast<std::size_t>(columns_) * sizeof(Cell)) == 0)
+            continue;
+        for (int column = 1; column <= columns_; ++column) {
             Cell cell = image.at(row, column);
             Cell& shown = shown_.at(row, column);
-            // Most cells of a frame are as they were: the byte compare first.
-            if (shown == cell || same_look(shown, cell)) continue;
+            if (erased) {
+                if (erase_shows(cell)) {
+                    shown = cell;
+                    continue;
+                }
+            } else if (shown == cell || same_look(shown, cell)) {
+                // Most cells of a frame are as they were: the byte compare first.
+                continue;
+            }
             move_to(row, column, out);
             if (!pen_shows(cell)) set_pen(pen_for(cell), out);
             append_glyph(cell.character, out);
             shown = cell;
             // Autowrap is off: where the cursor stays after the last column
             // depends on the terminal's width, so it is placed anew.
-            if (column < kScreenColumns) {
+            if (column < columns_) {
                 cursor_ = Position{row, column + 1};
             } else {
                 cursor_.reset();
             }
         }
     }
-    if (image.cursor_visible) {
-        move_to(std::clamp(image.cursor_row, 1, kScreenRows),
-                std::clamp(image.cursor_column, 1, kScreenColumns), out);
+    if (cursor_shows) {
+        move_to(cursor_row, cursor_column, out);
         if (cursor_visible_ != true) {
             out += kShowCursor;
             cursor_visible_ = true;
@@ -339,7 +362,10 @@ void FrameEncoder::encode(const ScreenImage& image, std::string& out) {
 
 void FrameEncoder::finish(const ScreenImage& image, std::string& out) {
     ScreenImage last = image;
+    // The shell goes on from the cursor: it is shown, inside the part.
     last.cursor_visible = true;
+    last.cursor_row = std::clamp(image.cursor_row, 1, rows_);
+    last.cursor_column = std::clamp(image.cursor_column, 1, columns_);
     encode(last, out);
     out += kHandBack;
     pen_ = Style{};
@@ -356,6 +382,15 @@ void FrameEncoder::encode_notice(std::string_view text, std::string& out) {
     }
     screen_known_ = false;
     cursor_.reset();
+}
+
+void FrameEncoder::show_part(int rows, int columns) {
+    rows = std::clamp(rows, 1, kScreenRows);
+    columns = std::clamp(columns, 1, kScreenColumns);
+    if (rows == rows_ && columns == columns_) return;
+    rows_ = rows;
+    columns_ = columns;
+    forget_screen();
 }
 
 void FrameEncoder::forget_screen() {
