@@ -253,6 +253,27 @@ void PosixSignals::install() {
     }
     stack_installed_ = ::sigaltstack(&stack, &previous_stack_) == 0;
 
+    // A signal to be left ignored where it was ignored at the start is set
+    // with one sigaction, blocked meanwhile, and one found ignored gets its
+    // SIG_IGN back, which drops whatever arrived in between: one call a
+    // signal rather than a look and then a change.
+    auto keeps_ignored = [](Role role) { return role == Role::KeepIgnoredTerminate || role == Role::Stop; };
+    sigset_t kept;
+    sigemptyset(&kept);
+    for (const Handling& handling : kHandlings)
+        if (keeps_ignored(handling.role)) sigaddset(&kept, handling.signal);
+    struct MaskGuard {
+        sigset_t found;
+        bool restore = true;
+        ~MaskGuard() {
+            if (restore) ::sigprocmask(SIG_SETMASK, &found, nullptr);
+        }
+    } mask;
+    if (::sigprocmask(SIG_BLOCK, &kept, &mask.found) != 0) {
+        mask.restore = false;
+        fail(errno);
+    }
+
     sigset_t handled;
     sigemptyset(&handled);
     for (const Handling& handling : kHandlings) {
@@ -267,20 +288,22 @@ void PosixSignals::install() {
         }
         action.sa_flags = handling.role == Role::Crash ? SA_RESETHAND | SA_ONSTACK : SA_RESTART;
         struct sigaction old {};
+        if (::sigaction(handling.signal, &action, &old) != 0) fail(errno);
         // A stop ignored by whoever started the program stays ignored too:
         // a write from the background, say, is then meant to go through.
-        if (handling.role == Role::KeepIgnoredTerminate || handling.role == Role::Stop) {
-            if (::sigaction(handling.signal, nullptr, &old) != 0) fail(errno);
-            if (old.sa_handler == SIG_IGN) continue;
-            if (::sigaction(handling.signal, &action, nullptr) != 0) fail(errno);
-        } else if (::sigaction(handling.signal, &action, &old) != 0) {
-            fail(errno);
+        if (keeps_ignored(handling.role) && old.sa_handler == SIG_IGN) {
+            if (::sigaction(handling.signal, &old, nullptr) != 0) fail(errno);
+            continue;
         }
         saved_.push_back(Saved{handling.signal, old});
         if (handling.role != Role::Ignore) sigaddset(&handled, handling.signal);
     }
-    // A signal blocked by the parent would never reach its handler.
-    ::sigprocmask(SIG_UNBLOCK, &handled, nullptr);
+    // The mask as found, less what is handled now: a signal blocked by the
+    // parent would never reach its handler.
+    sigset_t unblocked = mask.found;
+    for (const Handling& handling : kHandlings)
+        if (sigismember(&handled, handling.signal) == 1) sigdelset(&unblocked, handling.signal);
+    if (::sigprocmask(SIG_SETMASK, &unblocked, nullptr) == 0) mask.restore = false;
 }
 
 PosixSignals::~PosixSignals() { uninstall(); }
