@@ -12,7 +12,7 @@
 
 int main(int argc, char** argv) {
     std::vector<std::string> arguments(argv + 1, argv + argc);
-    int result = 0;
+    quarre::EndOfRun end;
     try {
         quarre::posix::open_missing_standard_descriptors();
         // Destroyed before the process ends: the terminal and the signal
@@ -20,16 +20,15 @@ int main(int argc, char** argv) {
         quarre::posix::PosixFileSystem files;
         quarre::posix::PosixPlatform machine(files);
         quarre::Run run(machine.platform(), std::move(arguments));
-        result = run.execute();
+        end = run.execute();
     } catch (const std::exception& error) {
         std::fprintf(stderr, "quarre-setup: %s\n", error.what());
         return 1;
     }
-    if (result < 0) {
+    if (end.cause == quarre::EndOfRun::Cause::Terminated) {
         // Ended by SIGINT, SIGTERM or SIGHUP: die of it, so the parent sees it.
-        int signal = -result;
-        quarre::posix::die_of_signal(signal);
-        return 128 + signal;
+        quarre::posix::die_of_signal(end.request);
+        return 128 + end.request;
     }
-    return result;
+    return end.exit_code;
 }

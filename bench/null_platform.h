@@ -32,16 +32,16 @@ public:
 class NullSignals : public Signals {
 public:
     bool take_break_request() override { return false; }
-    int terminate_signal() override { return 0; }
+    int termination_request() override { return 0; }
 };
 
 class NullFiles : public FileSystem {
 public:
-    Outcome<FileHandle> create_replacement(std::string_view) override { return {FileHandle{}, 30}; }  // EROFS
-    Outcome<std::size_t> write(FileHandle, std::span<const std::uint8_t> bytes) override {
-        return {bytes.size(), 0};
+    Outcome<FileHandle> create_replacement(std::string_view) override {
+        return {FileHandle{}, FileFault::ReadOnlyMedium};
     }
-    int commit(FileHandle) override { return 0; }
+    FileFault write(FileHandle, std::span<const std::uint8_t>) override { return FileFault::None; }
+    FileFault commit(FileHandle) override { return FileFault::None; }
     void discard(FileHandle) override {}
     std::string device_name() override { return "/"; }
 };

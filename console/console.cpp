@@ -130,7 +130,7 @@ void Console::pause_seconds(double seconds) {
     TimePoint deadline =
         origin_ + TimePoint{(target_tick * kTickNumerator + kTickDenominator - 1) / kTickDenominator};
     present();
-    if (sleep_until(deadline) == Wake::Terminate) terminate(platform_.signals.terminate_signal());
+    if (sleep_until(deadline) == Wake::Terminate) terminate(platform_.signals.termination_request());
 }
 
 void Console::beep() {
@@ -165,9 +165,9 @@ Key Console::next_key() {
             case Wake::EndOfInput:
                 // Input that ends counts as the break key.
                 platform_.keyboard.discard_keys();
-                throw EndOfRun{};
+                throw EndOfRun::break_key();
             case Wake::Terminate:
-                terminate(platform_.signals.terminate_signal());
+                terminate(platform_.signals.termination_request());
             case Wake::Break:
             case Wake::Deadline:
                 break;
@@ -181,18 +181,18 @@ void Console::check_fault(Operation operation) {
 }
 
 void Console::signal_test() {
-    if (int signal = platform_.signals.terminate_signal(); signal != 0) terminate(signal);
+    if (int request = platform_.signals.termination_request(); request != 0) terminate(request);
 }
 
 void Console::break_test() {
     signal_test();
     if (platform_.signals.take_break_request()) {
         platform_.keyboard.discard_keys();
-        throw EndOfRun{};
+        throw EndOfRun::break_key();
     }
 }
 
-void Console::terminate(int signal) { throw EndOfRun{128 + signal, signal}; }
+void Console::terminate(int request) { throw EndOfRun::terminated(request); }
 
 void Console::present() { platform_.display.present(screen_.image()); }
 

@@ -19,11 +19,22 @@ struct RunError {
     int number = 0;
 };
 
-// Thrown to end the run; no step guard catches it. `signal` is the
-// terminating signal that ended it, 0 when none.
+// How a run ended; thrown to end it, and no step guard catches it. How the
+// process then ends is the back end's business.
 struct EndOfRun {
-    int exit_code = 0;
-    int signal = 0;
+    enum class Cause : std::uint8_t {
+        Finished,    // the run's own ending, with its exit code
+        BreakKey,    // the break key, or input that ended: the user chose to stop
+        Terminated,  // the platform asked for the run to end at once
+    };
+    Cause cause = Cause::Finished;
+    int exit_code = 0;  // 0 but for a Finished run that says otherwise
+    int request = 0;    // Terminated: the platform's own id of that request
+
+    static EndOfRun finished(int exit_code) { return {Cause::Finished, exit_code, 0}; }
+    static EndOfRun break_key() { return {Cause::BreakKey, 0, 0}; }
+    static EndOfRun terminated(int request) { return {Cause::Terminated, 0, request}; }
+    friend bool operator==(const EndOfRun&, const EndOfRun&) = default;
 };
 
 inline constexpr int kErrorBadArgument = 5;
@@ -119,7 +130,7 @@ public:
 
 private:
     void break_test();
-    [[noreturn]] void terminate(int signal);
+    [[noreturn]] void terminate(int request);
     void present();
     bool ring_due_tones();
     Wake sleep_until(TimePoint deadline);

@@ -1,8 +1,6 @@
 // QUARRE.CFG: the nine answers, one per line, each ended by CR LF. The lines
 // go to a temporary file that replaces the old one only once all of them and
 // the close have succeeded; a failure leaves the old file as it was.
-#include <algorithm>
-#include <cerrno>
 #include <cstdint>
 
 #include "dialogue/dialogue.h"
@@ -29,28 +27,24 @@ constexpr std::string_view kLineEnd = "\r\n";
 // The run ends without the file written in full.
 constexpr int kNotWrittenExitCode = 1;
 
-[[noreturn]] void raise_file_error(Run& run, int error) {
-    const FileErrorKind kind = classify_file_error(error);
+[[noreturn]] void raise_file_error(Run& run, FileFault fault) {
+    const FileErrorKind kind = classify_file_fault(fault);
     if (kind.device_condition) run.state().device_name = run.platform().files.device_name();
     throw RunError{kind.number};
 }
 
 FileHandle open_file(Run& run) {
-    if (!run.state().open_file) raise_file_error(run, EBADF);
+    if (!run.state().open_file) raise_file_error(run, FileFault::Other);
     return *run.state().open_file;
 }
 
-// Hands `text` to the file system at once, continuing a write that stored
-// only part of it; a write that stores nothing without saying why is a full
-// medium too, so this never loops for ever.
-void write_all(Run& run, FileHandle file, std::string_view text) {
+// Hands `text` to the file system at once, as one write; an empty text
+// makes no write.
+void write_text(Run& run, FileHandle file, std::string_view text) {
+    if (text.empty()) return;
     std::span bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-    while (!bytes.empty()) {
-        const auto [stored, error] = run.platform().files.write(file, bytes);
-        if (error == EINTR) continue;
-        if (error != 0) raise_file_error(run, error);
-        if (stored == 0) throw RunError{kErrorShortWrite};
-        bytes = bytes.subspan(std::min(stored, bytes.size()));
+    if (const FileFault fault = run.platform().files.write(file, bytes); fault != FileFault::None) {
+        raise_file_error(run, fault);
     }
 }
 
@@ -58,8 +52,8 @@ void write_all(Run& run, FileHandle file, std::string_view text) {
 // failed text leaves its line end unwritten.
 void write_line(Run& run, Field field, int& lines_written) {
     const FileHandle file = open_file(run);
-    write_all(run, file, run.state().record[field]);
-    write_all(run, file, kLineEnd);
+    write_text(run, file, run.state().record[field]);
+    write_text(run, file, kLineEnd);
     ++lines_written;
 }
 
@@ -88,8 +82,8 @@ void write_config_file(Run& run) {
     run.step([&] { write_message(console, kWritingMessage.text); });
 
     run.step([&] {
-        const auto [file, error] = files.create_replacement(kConfigFileName);
-        if (error != 0) raise_file_error(run, error);
+        const auto [file, fault] = files.create_replacement(kConfigFileName);
+        if (fault != FileFault::None) raise_file_error(run, fault);
         state.open_file = file;
     });
     if (state.write_failed) {
@@ -124,7 +118,8 @@ void write_config_file(Run& run) {
             files.discard(file);
             return;
         }
-        if (const int error = files.commit(file); error != 0) raise_file_error(run, error);
+        if (const FileFault fault = files.commit(file); fault != FileFault::None)
+            raise_file_error(run, fault);
         state.file_written = true;
     });
     if (!state.file_written) quit(run);

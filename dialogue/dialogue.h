@@ -65,9 +65,8 @@ class Run {
 public:
     Run(Platform& platform, std::vector<std::string> arguments);
 
-    // Runs the whole dialogue; returns the exit code, or the terminating signal
-    // that ended it as a negative number.
-    int execute();
+    // Runs the whole dialogue; returns how it ended.
+    EndOfRun execute();
 
     // One step: a RunError raised inside goes to the error trap and the run
     // goes on after it.
@@ -124,13 +123,12 @@ struct Translation {
 };
 std::span<const Translation> translations();
 
-// errno of a failed file operation to the dialogue's error number, and
+// The fault of a failed file operation to the dialogue's error number, and
 // whether it is a device condition (which records the device name).
 struct FileErrorKind {
     int number;
     bool device_condition;
 };
-FileErrorKind classify_file_error(int error);
-inline constexpr int kErrorShortWrite = 61;
+FileErrorKind classify_file_fault(FileFault fault);
 
 }  // namespace quarre

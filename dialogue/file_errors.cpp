@@ -1,7 +1,6 @@
-// errno of a failed file operation to the dialogue's error number. Device
+// The fault of a failed file operation to the dialogue's error number. Device
 // conditions (the medium or the drive itself) also record the device name.
 #include <array>
-#include <cerrno>
 
 #include "dialogue/dialogue.h"
 
@@ -9,39 +8,33 @@ namespace quarre {
 namespace {
 
 struct FileErrorRow {
-    int error;
+    FileFault fault;
     FileErrorKind kind;
 };
 
-constexpr int kErrorOther = 51;
+constexpr FileErrorKind kOtherRefusal{51, false};
 
-constexpr std::array<FileErrorRow, 17> kFileErrors{{
-    {EROFS, {70, true}},
-    {ENOMEDIUM, {71, true}},
-    {ENXIO, {71, true}},
-    {ENODEV, {71, true}},
-    {EIO, {72, true}},
-    {ENOSPC, {kErrorShortWrite, false}},
-    {EDQUOT, {kErrorShortWrite, false}},
-    {EFBIG, {kErrorShortWrite, false}},
-    {EACCES, {75, false}},
-    {EPERM, {75, false}},
-    {EISDIR, {75, false}},
-    {ENOENT, {76, false}},
-    {ENOTDIR, {76, false}},
-    {EMFILE, {67, false}},
-    {ENFILE, {67, false}},
-    {ENOMEM, {7, false}},
-    {EXDEV, {74, false}},
+constexpr std::array<FileErrorRow, 11> kFileErrors{{
+    {FileFault::ReadOnlyMedium, {70, true}},
+    {FileFault::NoMedium, {71, true}},
+    {FileFault::DeviceError, {72, true}},
+    {FileFault::NoSpace, {61, false}},
+    {FileFault::ShortWrite, {61, false}},
+    {FileFault::AccessRefused, {75, false}},
+    {FileFault::NotFound, {76, false}},
+    {FileFault::TooManyOpenFiles, {67, false}},
+    {FileFault::NoMemory, {7, false}},
+    {FileFault::OtherDevice, {74, false}},
+    {FileFault::Other, kOtherRefusal},
 }};
 
 }  // namespace
 
-FileErrorKind classify_file_error(int error) {
+FileErrorKind classify_file_fault(FileFault fault) {
     for (const FileErrorRow& row : kFileErrors) {
-        if (row.error == error) return row.kind;
+        if (row.fault == fault) return row.kind;
     }
-    return {kErrorOther, false};
+    return kOtherRefusal;
 }
 
 }  // namespace quarre

@@ -28,7 +28,7 @@ std::string command_text_from(const std::vector<std::string>& arguments) {
 Run::Run(Platform& platform, std::vector<std::string> arguments)
     : platform_(platform), console_(platform), arguments_(std::move(arguments)) {}
 
-int Run::execute() {
+EndOfRun Run::execute() {
     EndOfRun end;
     try {
         console_.open_console();
@@ -68,10 +68,10 @@ int Run::execute() {
         end = ended;
     }
     finish();
-    return end.signal != 0 ? -end.signal : end.exit_code;
+    return end;
 }
 
-void Run::end_run(int exit_code) { throw EndOfRun{exit_code}; }
+void Run::end_run(int exit_code) { throw EndOfRun::finished(exit_code); }
 
 void Run::finish() {
     console_.wait_for_tone();

@@ -8,7 +8,7 @@
 //            it is read-only, bit 5 a directory has its name;
 //   1 byte   how many faults follow (low three bits), then 4 bytes each:
 //            kind, first call that fails, how many more fail, error number
-//            (for a short write: how many bytes it stores);
+//            (for a file call: which FileFault);
 //   1 byte   a pause during which something happens (low five bits: which
 //            sleep, 0 none; high bits: what, kMoments);
 //   1 byte   the same for a file-system call, counted over all kinds;
@@ -20,7 +20,6 @@
 // CR LF, a run that did not commit (failed, broken off or signalled) leaves
 // the old file exactly as it was, and no temporary file is left open.
 #include <array>
-#include <cerrno>
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
@@ -45,8 +44,9 @@ const std::vector<std::string> kCommandLines[7] = {
     {}, {"/S"}, {" /S"}, {"/s"}, {"/S", "x"}, {"/S "}, {"", "", "/S"},
 };
 
-constexpr std::size_t kConsoleOperations = 8;  // Locate .. TextStorage
-constexpr std::size_t kFileCalls = 4;          // Create .. Discard
+constexpr std::size_t kConsoleOperations = 8;                    // Locate .. TextStorage
+constexpr std::size_t kFileCalls = 4;                            // Create .. Discard
+constexpr int kFileFaults = static_cast<int>(FileFault::Other);  // NoMedium .. Other
 
 // What happens at a chosen pause or file-system call.
 enum class Moment : std::uint8_t { BreakKey, Interrupt, Terminate, HangUp };
@@ -89,21 +89,15 @@ void plant_fault(ByteReader& reader, Plan& plan, testing::FakeFiles& files) {
     const int first = reader.byte() % 32 + 1;
     const int more = reader.byte();
     const std::uint8_t value = reader.byte();
-    const int number = value == 0 ? 1 : value;  // errno and error numbers 1-255
     if ((kind & 1) == 0) {
         const auto operation = static_cast<Operation>((kind >> 1) % kConsoleOperations);
+        const int number = value == 0 ? 1 : value;  // error numbers 1-255
         plan.console_faults.push_back({operation, first, first + more, number});
         return;
     }
     const auto call = static_cast<FileCall>((kind >> 1) % kFileCalls);
-    if (call == FileCall::Write && (kind & 0x10) != 0) {
-        files.store_part(first, value % 8);
-        return;
-    }
     if (call == FileCall::Discard) plan.discard_can_fail = true;
-    // Always a bounded run of failures: an endless EINTR would be a disk that
-    // never stops being interrupted, which no system is.
-    files.fail(call, first, number, first + more);
+    files.fail(call, first, static_cast<FileFault>(1 + value % kFileFaults), first + more);
 }
 
 Plan plan_from(ByteReader& reader, testing::FakeFiles& files) {
@@ -227,11 +221,16 @@ int fuzz_dialogue(std::span<const std::uint8_t> input) {
     Platform platform{display, machine.keyboard, machine.timer, machine.signals, machine.files};
     Run run(platform, plan.arguments);
     run.console().fault = console_fault;
-    const int exit = run.execute();
+    const EndOfRun end = run.execute();
     const RunState& state = run.state();
 
-    require(exit == 0 || exit == 1 || exit == -SIGINT || exit == -SIGTERM || exit == -SIGHUP,
+    const bool known_request = end.request == SIGINT || end.request == SIGTERM || end.request == SIGHUP;
+    require(end.cause == EndOfRun::Cause::Terminated
+                ? known_request && end.exit_code == 0
+                : end.request == 0 && (end.exit_code == 0 || end.exit_code == 1),
             "the run ended with an exit code of its own making");
+    require(end.cause != EndOfRun::Cause::BreakKey || end.exit_code == 0,
+            "the break key ended with a failure");
     require(machine.display.closed, "the display was not handed back");
     for (const std::string& field : state.record.values) {
         require(is_answer_text(field),
@@ -245,7 +244,7 @@ int fuzz_dialogue(std::span<const std::uint8_t> input) {
     } else {
         require(file == old_file, "a run that did not write QUARRE.CFG in full changed it");
     }
-    if (exit == 1) require(file == old_file, "a failed run (exit code 1) changed QUARRE.CFG");
+    if (end.exit_code == 1) require(file == old_file, "a failed run (exit code 1) changed QUARRE.CFG");
     for (const auto& [id, temporary] : machine.files.temporaries) {
         require(!temporary.open, "a temporary file was left open after the run");
         require(plan.discard_can_fail, "a temporary file is left behind although every discard works");

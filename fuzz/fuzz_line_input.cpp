@@ -150,7 +150,7 @@ int fuzz_line_input(std::span<const std::uint8_t> input) {
             keyboard.taken.clear();
         }
     } catch (const EndOfRun& end) {
-        require(end.exit_code == 0 && end.signal == 0, "keys running out ended the run with a failure");
+        require(end == EndOfRun::break_key(), "keys running out ended the run otherwise than the break key");
         require(!has_enter(keyboard.taken), "an answer ended by Enter was never returned");
     }
     console.close_console();

@@ -4,9 +4,10 @@
 // Rules kept here:
 // - Nothing in this layer knows the console or the dialogue; it only shows a
 //   finished screen image, hands out keys and time, and stores bytes.
-// - Failures are errno numbers; mapping them to the dialogue's error numbers
-//   happens above.
-// - Every wait sleeps (poll, nanosleep): none spins.
+// - Nothing here names an operating system: a failed file operation is a
+//   FileFault, which each back end makes of its own codes; the error numbers
+//   the user sees are made of it above.
+// - Every wait sleeps: none spins.
 #pragma once
 
 #include <array>
@@ -66,7 +67,7 @@ enum class Wake : std::uint8_t {
     Deadline,    // the deadline passed
     Break,       // the break key was pressed (the request stays pending)
     EndOfInput,  // standard input ended: counts as the break key
-    Terminate,   // SIGINT, SIGTERM or SIGHUP: end the run now
+    Terminate,   // the platform asks for the run to end now
 };
 
 class Display {
@@ -102,14 +103,16 @@ public:
     virtual Wake sleep_until(TimePoint deadline) = 0;
 };
 
-// The break key and the terminating signals, as set by the signal handlers.
+// The break key and the requests to end the run at once, as they arrive
+// from outside the run.
 class Signals {
 public:
     virtual ~Signals() = default;
     // Reads and clears the break request.
     virtual bool take_break_request() = 0;
-    // The terminating signal that arrived, 0 when none.
-    virtual int terminate_signal() = 0;
+    // The platform's own id of a request to end the run at once (on POSIX the
+    // signal's number), 0 while there is none. It stays once it has come.
+    virtual int termination_request() = 0;
 };
 
 // An open replacement for a file: written to a temporary file beside it and
@@ -119,26 +122,44 @@ struct FileHandle {
     friend bool operator==(FileHandle, FileHandle) = default;
 };
 
+// Why a file operation failed, in terms any file system can report.
+enum class FileFault : std::uint8_t {
+    None,
+    NoMedium,          // no medium in the drive, or the device is not ready
+    ReadOnlyMedium,    // the medium is write-protected
+    DeviceError,       // the medium or the device failed (an I/O error)
+    NoSpace,           // the medium or the user's share of it is full, or the file too large
+    ShortWrite,        // a write stored nothing, and the system said no more
+    AccessRefused,     // the file may not be written, or is a directory
+    NotFound,          // the file or a directory on its path does not exist
+    TooManyOpenFiles,  // the process or the system has no file left to open
+    NoMemory,          // the system has no memory left for the operation
+    OtherDevice,       // the file would have to move to another device
+    Other,             // any other failure
+};
+
 template <typename T>
 struct Outcome {
     T value{};
-    int error = 0;  // errno; 0 on success
+    FileFault fault = FileFault::None;
 };
 
 class FileSystem {
 public:
     virtual ~FileSystem() = default;
     // Opens a new temporary file that will replace `name` in the current
-    // directory; refuses a name that may not be replaced (EACCES, EISDIR).
+    // directory; refuses a name that may not be replaced (AccessRefused).
     virtual Outcome<FileHandle> create_replacement(std::string_view name) = 0;
-    // Writes once; returns how many bytes were stored (which may be fewer).
-    virtual Outcome<std::size_t> write(FileHandle file, std::span<const std::uint8_t> bytes) = 0;
-    // fsync, close and rename over the target, then fsync of the directory.
-    // The handle is closed afterwards whatever happened; 0 or errno.
-    virtual int commit(FileHandle file) = 0;
+    // Stores all of `bytes` or fails: a write interrupted or stored in part
+    // is continued here, and one that stores nothing is a ShortWrite.
+    virtual FileFault write(FileHandle file, std::span<const std::uint8_t> bytes) = 0;
+    // Flushes the file to the medium, closes it and puts it in place of the
+    // target, then flushes the directory. The handle is closed afterwards
+    // whatever happened.
+    virtual FileFault commit(FileHandle file) = 0;
     // Closes and removes the temporary file; the target stays as it was.
     virtual void discard(FileHandle file) = 0;
-    // The name of the device that holds the current directory (its mount point).
+    // The name of the device or volume that holds the current directory.
     virtual std::string device_name() = 0;
 };
 

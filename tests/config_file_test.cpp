@@ -3,7 +3,6 @@
 // on, and that the old file stays with no temporary file left behind.
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <functional>
 #include <optional>
 
@@ -242,25 +241,25 @@ TEST_P(Failures, ErrorScreenThenQuitWithTheOldFileKept) {
     EXPECT_FALSE(shows(kWritten));
 }
 
-void fail_create(FakeFiles& files, int error) { files.fail(FileCall::Create, 1, error); }
-void fail_commit(FakeFiles& files, int error) { files.fail(FileCall::Commit, 1, error); }
+void fail_create(FakeFiles& files, FileFault fault) { files.fail(FileCall::Create, 1, fault); }
+void fail_commit(FakeFiles& files, FileFault fault) { files.fail(FileCall::Commit, 1, fault); }
 
 // Below the error screen: row 11, or row 19 after a one-line translation.
 int quit_row_after(int number) {
     return number == 61 || number == 70 || number == 71 || number == 72 ? 19 : 11;
 }
 
-FailureCase create_case(const char* name, int error, int number, bool device) {
+FailureCase create_case(const char* name, FileFault fault, int number, bool device) {
     return {name,
-            [error](FakeFiles& files) { fail_create(files, error); },
+            [fault](FakeFiles& files) { fail_create(files, fault); },
             {error_line(number, device ? kFloppy : "")},
             quit_row_after(number),
             device ? std::string(kFloppy) : ""};
 }
 
-FailureCase commit_case(const char* name, int error, int number, bool device) {
+FailureCase commit_case(const char* name, FileFault fault, int number, bool device) {
     return {name,
-            [error](FakeFiles& files) { fail_commit(files, error); },
+            [fault](FakeFiles& files) { fail_commit(files, fault); },
             {error_line(number, device ? kFloppy : "")},
             quit_row_after(number),
             device ? std::string(kFloppy) : ""};
@@ -268,76 +267,78 @@ FailureCase commit_case(const char* name, int error, int number, bool device) {
 
 INSTANTIATE_TEST_SUITE_P(
     Create, Failures,
-    ::testing::Values(
-        create_case("write_protected", EROFS, 70, true), create_case("no_medium", ENOMEDIUM, 71, true),
-        create_case("no_device", ENXIO, 71, true), create_case("faulty", EIO, 72, true),
-        create_case("full", ENOSPC, 61, false), create_case("denied", EACCES, 75, false),
-        create_case("no_path", ENOENT, 76, false), create_case("not_a_directory", ENOTDIR, 76, false),
-        create_case("too_many_files", EMFILE, 67, false), create_case("no_memory", ENOMEM, 7, false),
-        create_case("other_device", EXDEV, 74, false), create_case("loop", ELOOP, 51, false),
-        FailureCase{"read_only_target",
-                    [](FakeFiles& files) { files.read_only.insert(kFileName); },
-                    {error_line(75, "")},
-                    11,
-                    ""},
-        FailureCase{"directory_of_that_name",
-                    [](FakeFiles& files) { files.directories.insert(kFileName); },
-                    {error_line(75, "")},
-                    11,
-                    ""}),
+    ::testing::Values(create_case("write_protected", FileFault::ReadOnlyMedium, 70, true),
+                      create_case("no_medium", FileFault::NoMedium, 71, true),
+                      create_case("faulty", FileFault::DeviceError, 72, true),
+                      create_case("full", FileFault::NoSpace, 61, false),
+                      create_case("denied", FileFault::AccessRefused, 75, false),
+                      create_case("no_path", FileFault::NotFound, 76, false),
+                      create_case("too_many_files", FileFault::TooManyOpenFiles, 67, false),
+                      create_case("no_memory", FileFault::NoMemory, 7, false),
+                      create_case("other_device", FileFault::OtherDevice, 74, false),
+                      create_case("other", FileFault::Other, 51, false),
+                      FailureCase{"read_only_target",
+                                  [](FakeFiles& files) { files.read_only.insert(kFileName); },
+                                  {error_line(75, "")},
+                                  11,
+                                  ""},
+                      FailureCase{"directory_of_that_name",
+                                  [](FakeFiles& files) { files.directories.insert(kFileName); },
+                                  {error_line(75, "")},
+                                  11,
+                                  ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The close: fsync, close and rename together, any of which may fail.
-INSTANTIATE_TEST_SUITE_P(Commit, Failures,
-                         ::testing::Values(commit_case("fsync_faulty", EIO, 72, true),
-                                           commit_case("fsync_full", ENOSPC, 61, false),
-                                           commit_case("quota", EDQUOT, 61, false),
-                                           commit_case("write_protected", EROFS, 70, true),
-                                           commit_case("rename_other_device", EXDEV, 74, false),
-                                           commit_case("rename_denied", EACCES, 75, false),
-                                           commit_case("rename_onto_directory", EISDIR, 75, false)),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Commit, Failures,
+    ::testing::Values(commit_case("fsync_faulty", FileFault::DeviceError, 72, true),
+                      commit_case("fsync_full", FileFault::NoSpace, 61, false),
+                      commit_case("write_protected", FileFault::ReadOnlyMedium, 70, true),
+                      commit_case("rename_other_device", FileFault::OtherDevice, 74, false),
+                      commit_case("rename_denied", FileFault::AccessRefused, 75, false)),
+    [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, Failures,
-    ::testing::Values(FailureCase{"text_of_line_3_faulty",
-                                  [](FakeFiles& files) { files.fail(FileCall::Write, 5, EIO); },
-                                  {error_line(72, kFloppy)},
-                                  19,
-                                  std::string(kFloppy)},
-                      FailureCase{"line_end_of_line_9_faulty",
-                                  [](FakeFiles& files) { files.fail(FileCall::Write, 18, EIO); },
-                                  {error_line(72, kFloppy)},
-                                  19,
-                                  std::string(kFloppy)},
-                      FailureCase{"nothing_stored_without_a_reason",
-                                  [](FakeFiles& files) { files.store_part(3, 0); },
-                                  {error_line(61, "")},
-                                  19,
-                                  ""},
-                      // The medium fills up inside line 3's text: that line and each one
-                      // after it shows its own error screen.
-                      FailureCase{"medium_full_from_line_3",
-                                  [](FakeFiles& files) {
-                                      files.store_part(5, 1).fail_from(FileCall::Write, 6, ENOSPC);
-                                  },
-                                  std::vector<std::string>(7, error_line(61, "")), 19, ""},
-                      // A later failure that is no device condition shows the device of the last one.
-                      FailureCase{"device_name_carried_over",
-                                  [](FakeFiles& files) {
-                                      files.fail(FileCall::Write, 3, EIO).fail(FileCall::Write, 9, EFBIG);
-                                  },
-                                  {error_line(72, kFloppy), error_line(61, kFloppy)},
-                                  19,
-                                  std::string(kFloppy)}),
+    ::testing::Values(
+        FailureCase{"text_of_line_3_faulty",
+                    [](FakeFiles& files) { files.fail(FileCall::Write, 5, FileFault::DeviceError); },
+                    {error_line(72, kFloppy)},
+                    19,
+                    std::string(kFloppy)},
+        FailureCase{"line_end_of_line_9_faulty",
+                    [](FakeFiles& files) { files.fail(FileCall::Write, 18, FileFault::DeviceError); },
+                    {error_line(72, kFloppy)},
+                    19,
+                    std::string(kFloppy)},
+        FailureCase{"nothing_stored_without_a_reason",
+                    [](FakeFiles& files) { files.fail(FileCall::Write, 3, FileFault::ShortWrite); },
+                    {error_line(61, "")},
+                    19,
+                    ""},
+        // The medium fills up at line 3's text: that line and each one
+        // after it shows its own error screen.
+        FailureCase{"medium_full_from_line_3",
+                    [](FakeFiles& files) { files.fail_from(FileCall::Write, 5, FileFault::NoSpace); },
+                    std::vector<std::string>(7, error_line(61, "")), 19, ""},
+        // A later failure that is no device condition shows the device of the last one.
+        FailureCase{"device_name_carried_over",
+                    [](FakeFiles& files) {
+                        files.fail(FileCall::Write, 3, FileFault::DeviceError)
+                            .fail(FileCall::Write, 9, FileFault::NoSpace);
+                    },
+                    {error_line(72, kFloppy), error_line(61, kFloppy)},
+                    19,
+                    std::string(kFloppy)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // After a failed line the run goes on with the next line: the failed text's
 // line end is never written, every other line is handed over whole, and the
 // file is then discarded instead of committed.
 TEST_F(ConfigFileTest, AFailedLineResumesWithTheNextLine) {
-    enum class Fault { TextFaulty, LineEndFaulty, TextShortThenFull };
-    for (Fault fault : {Fault::TextFaulty, Fault::LineEndFaulty, Fault::TextShortThenFull}) {
+    enum class Fault { TextFaulty, LineEndFaulty };
+    for (Fault fault : {Fault::TextFaulty, Fault::LineEndFaulty}) {
         for (int line = 1; line <= static_cast<int>(kFieldCount); ++line) {
             SCOPED_TRACE("line " + std::to_string(line) + " fault " +
                          std::to_string(static_cast<int>(fault)));
@@ -354,18 +355,14 @@ TEST_F(ConfigFileTest, AFailedLineResumesWithTheNextLine) {
             for (int other = 1; other <= static_cast<int>(kFieldCount); ++other) {
                 const std::string& text = kLongFields.values[static_cast<std::size_t>(other - 1)];
                 expected.push_back(text);
-                if (other == line && fault == Fault::TextShortThenFull) expected.push_back(text.substr(1));
                 if (other != line || fault == Fault::LineEndFaulty) expected.push_back("\r\n");
             }
             switch (fault) {
                 case Fault::TextFaulty:
-                    fresh.files.fail(FileCall::Write, text_write, EIO);
+                    fresh.files.fail(FileCall::Write, text_write, FileFault::DeviceError);
                     break;
                 case Fault::LineEndFaulty:
-                    fresh.files.fail(FileCall::Write, text_write + 1, EIO);
-                    break;
-                case Fault::TextShortThenFull:
-                    fresh.files.store_part(text_write, 1).fail(FileCall::Write, text_write + 1, ENOSPC);
+                    fresh.files.fail(FileCall::Write, text_write + 1, FileFault::DeviceError);
                     break;
             }
 
@@ -386,45 +383,6 @@ TEST_F(ConfigFileTest, AFailedLineResumesWithTheNextLine) {
     }
 }
 
-// A write that stores only part of its bytes, or is interrupted, is continued
-// with the rest: the file comes out whole.
-struct ContinuedCase {
-    const char* name;
-    std::function<void(FakeFiles&)> plant;
-    std::vector<std::string> first_writes;  // what line 1 hands over
-};
-
-class ContinuedWrites : public ConfigFileTest, public ::testing::WithParamInterface<ContinuedCase> {};
-
-TEST_P(ContinuedWrites, TheFileComesOutWhole) {
-    GetParam().plant(files());
-    EXPECT_EQ(write_file(kLongFields), std::nullopt);
-    EXPECT_EQ(files().file(kFileName),
-              "YES\r\nCOM2\r\n19200\r\nEV\r\nSEVEN\r\nTWO\r\nDT&F\r\nPULSE\r\nANN MARIE\r\n");
-    EXPECT_TRUE(errors.empty());
-    EXPECT_TRUE(run.state().file_written);
-    const std::vector<std::string> first(
-        files().handed.begin(),
-        files().handed.begin() + static_cast<std::ptrdiff_t>(GetParam().first_writes.size()));
-    EXPECT_EQ(first, GetParam().first_writes);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Writes, ContinuedWrites,
-    ::testing::Values(ContinuedCase{"text_in_part",
-                                    [](FakeFiles& files) { files.store_part(1, 1); },
-                                    {"YES", "ES", "\r\n"}},
-                      ContinuedCase{"text_byte_by_byte",
-                                    [](FakeFiles& files) { files.store_part(1, 1).store_part(2, 1); },
-                                    {"YES", "ES", "S", "\r\n"}},
-                      ContinuedCase{"line_end_in_part",
-                                    [](FakeFiles& files) { files.store_part(2, 1); },
-                                    {"YES", "\r\n", "\n", "COM2"}},
-                      ContinuedCase{"interrupted",
-                                    [](FakeFiles& files) { files.fail(FileCall::Write, 1, EINTR, 3); },
-                                    {"YES", "YES", "YES", "YES", "\r\n"}}),
-    [](const auto& info) { return std::string(info.param.name); });
-
 // ---- Whole runs ----
 
 struct TypedCase {
@@ -439,7 +397,7 @@ TEST_P(TypedAnswers, WholeRunWritesTheFile) {
     FakeMachine machine;
     machine.files.files[kFileName] = kOldFile;
     machine.keyboard.type(GetParam().keys);
-    EXPECT_EQ(testing::run_dialogue(machine), 0);
+    EXPECT_EQ(testing::run_dialogue(machine), EndOfRun::finished(0));
     EXPECT_EQ(machine.files.file(kFileName), GetParam().bytes);
     EXPECT_TRUE(machine.files.temporaries.empty());
 }
@@ -472,9 +430,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(WholeRunFile, ACreateThatFailsQuitsWithExitCodeOne) {
     FakeMachine machine;
     machine.files.files[kFileName] = kOldFile;
-    machine.files.fail(FileCall::Create, 1, EROFS);
+    machine.files.fail(FileCall::Create, 1, FileFault::ReadOnlyMedium);
     machine.keyboard.type(std::string(9, '\r'));
-    EXPECT_EQ(testing::run_dialogue(machine), 1);
+    EXPECT_EQ(testing::run_dialogue(machine), EndOfRun::finished(1));
     const ScreenImage& screen = machine.display.last;
     EXPECT_EQ(row_text(screen, 6).substr(27, 38), error_line(70, kFloppy));
     EXPECT_EQ(row_text(screen, 18).substr(21, 34), "WRITE-PROTECT TAB IS ON YOUR DISK!");
@@ -486,9 +444,9 @@ TEST(WholeRunFile, ACreateThatFailsQuitsWithExitCodeOne) {
 
 TEST(WholeRunFile, AFailedCloseQuitsWithExitCodeOne) {
     FakeMachine machine;
-    machine.files.fail(FileCall::Commit, 1, EIO);
+    machine.files.fail(FileCall::Commit, 1, FileFault::DeviceError);
     machine.keyboard.type(std::string(9, '\r'));
-    EXPECT_EQ(testing::run_dialogue(machine), 1);
+    EXPECT_EQ(testing::run_dialogue(machine), EndOfRun::finished(1));
     EXPECT_EQ(row_text(machine.display.last, 19).substr(0, 32), kQuitting);
     EXPECT_TRUE(machine.files.files.empty());
     EXPECT_TRUE(machine.files.temporaries.empty());
@@ -499,14 +457,14 @@ TEST(WholeRunFile, AFailedCloseQuitsWithExitCodeOne) {
 TEST(WholeRunFile, ATerminatingSignalDuringAnErrorScreenLeavesNoTemporary) {
     FakeMachine machine;
     machine.files.files[kFileName] = kOldFile;
-    machine.files.fail(FileCall::Write, 5, EIO);
+    machine.files.fail(FileCall::Write, 5, FileFault::DeviceError);
     machine.files.on_call = [&](FileCall call, int number) {
         if (call == FileCall::Write && number == 5) {
             machine.timer.terminate_at = machine.timer.time + std::chrono::milliseconds(500);
         }
     };
     machine.keyboard.type(std::string(9, '\r'));
-    EXPECT_EQ(testing::run_dialogue(machine), -15);
+    EXPECT_EQ(testing::run_dialogue(machine), EndOfRun::terminated(15));
     EXPECT_EQ(machine.files.calls(FileCall::Write), 5);
     EXPECT_EQ(machine.files.calls(FileCall::Discard), 1);
     EXPECT_EQ(machine.files.file(kFileName), kOldFile);
@@ -516,12 +474,12 @@ TEST(WholeRunFile, ATerminatingSignalDuringAnErrorScreenLeavesNoTemporary) {
 TEST(WholeRunFile, TheBreakKeyDuringAnErrorScreenLeavesNoTemporary) {
     FakeMachine machine;
     machine.files.files[kFileName] = kOldFile;
-    machine.files.fail(FileCall::Write, 5, EIO);
+    machine.files.fail(FileCall::Write, 5, FileFault::DeviceError);
     machine.files.on_call = [&](FileCall call, int number) {
         if (call == FileCall::Write && number == 5) machine.signals.break_pending = true;
     };
     machine.keyboard.type(std::string(9, '\r'));
-    EXPECT_EQ(testing::run_dialogue(machine), 0);  // the user chose to stop
+    EXPECT_EQ(testing::run_dialogue(machine), EndOfRun::break_key());  // the user chose to stop
     EXPECT_EQ(machine.files.calls(FileCall::Write), 5);
     EXPECT_EQ(machine.files.calls(FileCall::Discard), 1);
     EXPECT_EQ(machine.files.file(kFileName), kOldFile);
@@ -543,7 +501,7 @@ TEST(WholeRunFile, ATerminatingSignalWhileTheLinesAreWrittenCommitsNothing) {
         if (call == FileCall::Write && number == 3) machine.signals.terminated = 15;
     };
     machine.keyboard.type(std::string(9, '\r'));
-    EXPECT_EQ(testing::run_dialogue(machine), -15);
+    EXPECT_EQ(testing::run_dialogue(machine), EndOfRun::terminated(15));
     EXPECT_EQ(machine.files.calls(FileCall::Commit), 0);
     EXPECT_EQ(machine.files.file(kFileName), kOldFile);
     EXPECT_TRUE(machine.files.temporaries.empty());

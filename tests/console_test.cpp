@@ -268,7 +268,7 @@ TEST_F(ConsoleTest, TerminatingSignalDuringAPauseEndsAtOnce) {
         console.pause_seconds(4);
         FAIL() << "the pause went on";
     } catch (const EndOfRun& end) {
-        EXPECT_EQ(end.signal, 15);
+        EXPECT_EQ(end, EndOfRun::terminated(15));
     }
     EXPECT_EQ(machine.timer.time - start, std::chrono::milliseconds(300));
 }

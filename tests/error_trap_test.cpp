@@ -109,7 +109,7 @@ auto fail_nth(Operation operation, int nth, int number) {
 }
 
 struct Outcome {
-    int exit_code;
+    EndOfRun end;
     ConfigRecord record;
     ScreenImage screen;
     bool write_failed;
@@ -121,8 +121,8 @@ Outcome run_with(FakeMachine& machine, std::function<int(Operation)> fault, std:
     Platform platform = machine.platform();
     quarre::Run run(platform, std::move(arguments));
     run.console().fault = std::move(fault);
-    int exit_code = run.execute();
-    return {exit_code, run.state().record, machine.display.last, run.state().write_failed};
+    const EndOfRun end = run.execute();
+    return {end, run.state().record, machine.display.last, run.state().write_failed};
 }
 
 const std::string kAnswers = "n\rcom2\r2400\re\r7\r2\ratdt\rp\rann\r";
@@ -175,7 +175,7 @@ TEST(Resumption, LaterQuestionsAreWhiteOnBlackOverTheErrorScreenAlsoInColour) {
 TEST(Resumption, AnyFailureMakesTheFileQuit) {
     FakeMachine machine;
     Outcome outcome = run_with(machine, fail_nth(Operation::Locate, 3, 5), kAnswers);
-    EXPECT_EQ(outcome.exit_code, 1);
+    EXPECT_EQ(outcome.end, EndOfRun::finished(1));
     EXPECT_EQ(row_text(outcome.screen, 18).substr(0, 33), "ERROR WRITING TO DISK. QUITTING. ");
 }
 
@@ -191,7 +191,7 @@ TEST(ErrorTrap, ASecondFailureInsideTheTrapEndsTheRunWithTheReport) {
         return first_failed && operation == Operation::ClearScreen ? 72 : 0;
     };
     Outcome outcome = run_with(machine, fault, kAnswers);
-    EXPECT_EQ(outcome.exit_code, 1);
+    EXPECT_EQ(outcome.end, EndOfRun::finished(1));
     // The first step of the run that fails is the title frame's corner placement;
     // the screen was cleared by the panel before it, then only the bell and the colours.
     std::string report;
@@ -229,7 +229,7 @@ TEST(ErrorTrap, ABreakPendingAtItsFirstTextEndsTheRunThere) {
         return 14;
     };
     Outcome outcome = run_with(machine, fault, kAnswers);
-    EXPECT_EQ(outcome.exit_code, 0);
+    EXPECT_EQ(outcome.end, EndOfRun::break_key());
     for (const Cell& cell : outcome.screen.cells) ASSERT_EQ(cell, (Cell{' ', make_attribute(0, 7)}));
     EXPECT_FALSE(outcome.write_failed);
 }
@@ -249,7 +249,7 @@ TEST(ErrorTrap, AFailureInsideTheTrapAfterTheFileWasWrittenEndsWithZero) {
         return operation == Operation::PauseSeconds && ++pauses <= 2 ? 5 : 0;
     };
     Outcome outcome = run_with(machine, fault, kAnswers);
-    EXPECT_EQ(outcome.exit_code, 0);
+    EXPECT_EQ(outcome.end, EndOfRun::finished(0));
     EXPECT_TRUE(machine.files.file(std::string(kConfigFileName)).has_value());
 }
 

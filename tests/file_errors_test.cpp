@@ -1,41 +1,38 @@
-// errno of a failed file operation to the dialogue's error number.
+// The fault of a failed file operation to the dialogue's error number.
 #include <gtest/gtest.h>
-
-#include <cerrno>
 
 #include "dialogue/dialogue.h"
 
 namespace quarre {
 namespace {
 
-struct ErrnoCase {
-    int error;
+struct FaultCase {
+    FileFault fault;
     int number;
     bool device_condition;
 };
 
-class FileErrorCases : public ::testing::TestWithParam<ErrnoCase> {};
+class FileErrorCases : public ::testing::TestWithParam<FaultCase> {};
 
 TEST_P(FileErrorCases, NumberAndKind) {
-    const ErrnoCase& c = GetParam();
-    const FileErrorKind kind = classify_file_error(c.error);
-    EXPECT_EQ(kind.number, c.number) << "errno " << c.error;
-    EXPECT_EQ(kind.device_condition, c.device_condition) << "errno " << c.error;
+    const FaultCase& c = GetParam();
+    const FileErrorKind kind = classify_file_fault(c.fault);
+    EXPECT_EQ(kind.number, c.number) << "fault " << static_cast<int>(c.fault);
+    EXPECT_EQ(kind.device_condition, c.device_condition) << "fault " << static_cast<int>(c.fault);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, FileErrorCases,
-    ::testing::Values(ErrnoCase{EROFS, 70, true}, ErrnoCase{ENOMEDIUM, 71, true}, ErrnoCase{ENXIO, 71, true},
-                      ErrnoCase{ENODEV, 71, true}, ErrnoCase{EIO, 72, true},
-                      ErrnoCase{ENOSPC, kErrorShortWrite, false}, ErrnoCase{EDQUOT, kErrorShortWrite, false},
-                      ErrnoCase{EFBIG, kErrorShortWrite, false}, ErrnoCase{EACCES, 75, false},
-                      ErrnoCase{EPERM, 75, false}, ErrnoCase{EISDIR, 75, false}, ErrnoCase{ENOENT, 76, false},
-                      ErrnoCase{ENOTDIR, 76, false}, ErrnoCase{EMFILE, 67, false},
-                      ErrnoCase{ENFILE, 67, false}, ErrnoCase{ENOMEM, 7, false}, ErrnoCase{EXDEV, 74, false},
+    ::testing::Values(FaultCase{FileFault::ReadOnlyMedium, 70, true},
+                      FaultCase{FileFault::NoMedium, 71, true}, FaultCase{FileFault::DeviceError, 72, true},
+                      FaultCase{FileFault::NoSpace, 61, false}, FaultCase{FileFault::ShortWrite, 61, false},
+                      FaultCase{FileFault::AccessRefused, 75, false},
+                      FaultCase{FileFault::NotFound, 76, false},
+                      FaultCase{FileFault::TooManyOpenFiles, 67, false},
+                      FaultCase{FileFault::NoMemory, 7, false}, FaultCase{FileFault::OtherDevice, 74, false},
                       // Anything else is a refusal without a number of its own.
-                      ErrnoCase{EBADF, 51, false}, ErrnoCase{ELOOP, 51, false}, ErrnoCase{EINVAL, 51, false},
-                      ErrnoCase{ENAMETOOLONG, 51, false}, ErrnoCase{0, 51, false}, ErrnoCase{-1, 51, false},
-                      ErrnoCase{100000, 51, false}));
+                      FaultCase{FileFault::Other, 51, false}, FaultCase{FileFault::None, 51, false},
+                      FaultCase{static_cast<FileFault>(200), 51, false}));
 
 }  // namespace
 }  // namespace quarre

@@ -288,7 +288,7 @@ TEST(PosixDisplay, AnOutputThatIsGoneEndsTheRunAsAHangUp) {
     PosixDisplay display(signals, kStyle, -1, fds[1]);
     display.open();
     show(display, sample_image());
-    EXPECT_EQ(signals.terminate_signal(), SIGPIPE);
+    EXPECT_EQ(signals.termination_request(), SIGPIPE);
     display.close(sample_image());
     ::close(fds[1]);
 }

@@ -123,14 +123,14 @@ protected:
         fs::remove_all(directory_, ignored);
     }
 
-    // Replaces QUARRE.CFG with `bytes`; 0 or the errno of the step that failed.
-    int replace(std::string_view bytes) {
-        const auto [file, error] = files.create_replacement(kName);
-        if (error != 0) return error;
-        const auto [stored, write_error] = files.write(file, bytes_of(bytes));
-        if (write_error != 0 || stored != bytes.size()) {
+    // Replaces QUARRE.CFG with `bytes`; the fault of the step that failed.
+    FileFault replace(std::string_view bytes) {
+        const auto [file, fault] = files.create_replacement(kName);
+        if (fault != FileFault::None) return fault;
+        if (const FileFault write_fault = files.write(file, bytes_of(bytes));
+            write_fault != FileFault::None) {
             files.discard(file);
-            return write_error != 0 ? write_error : EIO;
+            return write_fault;
         }
         return files.commit(file);
     }
@@ -144,8 +144,8 @@ TEST_F(PosixFilesTest, ReplacesTheOldFileOnlyAtTheCommit) {
     const std::string old_bytes(300, 'o');
     put(kName, old_bytes);
 
-    const auto [file, error] = files.create_replacement(kName);
-    ASSERT_EQ(error, 0);
+    const auto [file, fault] = files.create_replacement(kName);
+    ASSERT_EQ(fault, FileFault::None);
     const std::vector<std::string> open = temporaries();
     ASSERT_EQ(open.size(), 1u);
     const std::string_view prefix = ".QUARRE.CFG.";
@@ -155,34 +155,32 @@ TEST_F(PosixFilesTest, ReplacesTheOldFileOnlyAtTheCommit) {
         return std::isalnum(static_cast<unsigned char>(c)) != 0;
     })) << open[0];
 
-    const auto [stored, write_error] = files.write(file, bytes_of("NEW\r\n"));
-    EXPECT_EQ(write_error, 0);
-    EXPECT_EQ(stored, 5u);
+    EXPECT_EQ(files.write(file, bytes_of("NEW\r\n")), FileFault::None);
     EXPECT_EQ(contents(kName), old_bytes);
     EXPECT_EQ(contents(open[0]), "NEW\r\n");
 
-    EXPECT_EQ(files.commit(file), 0);
+    EXPECT_EQ(files.commit(file), FileFault::None);
     EXPECT_EQ(contents(kName), "NEW\r\n");  // no byte of the longer old file left
     EXPECT_TRUE(temporaries().empty());
     EXPECT_FALSE(is_open_descriptor(file.id));
-    EXPECT_EQ(files.commit(file), EBADF);
+    EXPECT_EQ(files.commit(file), FileFault::Other);  // no longer open
 }
 
 TEST_F(PosixFilesTest, DiscardRemovesTheTemporaryAndKeepsTheOldFile) {
     put(kName, "old\r\n");
-    const auto [file, error] = files.create_replacement(kName);
-    ASSERT_EQ(error, 0);
+    const auto [file, fault] = files.create_replacement(kName);
+    ASSERT_EQ(fault, FileFault::None);
     files.write(file, bytes_of("partial"));
     files.discard(file);
     EXPECT_EQ(contents(kName), "old\r\n");
     EXPECT_TRUE(temporaries().empty());
     EXPECT_FALSE(is_open_descriptor(file.id));
-    EXPECT_EQ(files.write(file, bytes_of("x")).error, EBADF);
+    EXPECT_EQ(files.write(file, bytes_of("x")), FileFault::Other);
 }
 
 TEST_F(PosixFilesTest, NoFileBeforeTheCommitWhenThereWasNone) {
-    const auto [file, error] = files.create_replacement(kName);
-    ASSERT_EQ(error, 0);
+    const auto [file, fault] = files.create_replacement(kName);
+    ASSERT_EQ(fault, FileFault::None);
     EXPECT_FALSE(fs::exists(kName));
     files.discard(file);
     EXPECT_FALSE(fs::exists(kName));
@@ -192,7 +190,7 @@ TEST_F(PosixFilesTest, NoFileBeforeTheCommitWhenThereWasNone) {
 TEST_F(PosixFilesTest, AFileSystemDestroyedWithAnOpenFileLeavesNoTemporary) {
     {
         PosixFileSystem scoped;
-        ASSERT_EQ(scoped.create_replacement(kName).error, 0);
+        ASSERT_EQ(scoped.create_replacement(kName).fault, FileFault::None);
         ASSERT_EQ(temporaries().size(), 1u);
     }
     EXPECT_TRUE(temporaries().empty());
@@ -201,24 +199,24 @@ TEST_F(PosixFilesTest, AFileSystemDestroyedWithAnOpenFileLeavesNoTemporary) {
 
 TEST_F(PosixFilesTest, TheCrashCleanupRemovesTheOpenTemporaryOnly) {
     put(kName, "old\r\n");
-    const auto [file, error] = files.create_replacement(kName);
-    ASSERT_EQ(error, 0);
+    const auto [file, fault] = files.create_replacement(kName);
+    ASSERT_EQ(fault, FileFault::None);
     remove_registered_temporary_file();
     EXPECT_TRUE(temporaries().empty());
     files.discard(file);
 
-    ASSERT_EQ(replace("new\r\n"), 0);
+    ASSERT_EQ(replace("new\r\n"), FileFault::None);
     remove_registered_temporary_file();  // nothing registered any more
     EXPECT_EQ(contents(kName), "new\r\n");
 }
 
 TEST_F(PosixFilesTest, AFailedRenameRemovesTheTemporary) {
-    const auto [file, error] = files.create_replacement(kName);
-    ASSERT_EQ(error, 0);
+    const auto [file, fault] = files.create_replacement(kName);
+    ASSERT_EQ(fault, FileFault::None);
     files.write(file, bytes_of("new\r\n"));
     // Something else puts a directory there before the commit.
     fs::create_directories(fs::path(kName) / "inside");
-    EXPECT_EQ(files.commit(file), EISDIR);
+    EXPECT_EQ(files.commit(file), FileFault::AccessRefused);
     EXPECT_TRUE(temporaries().empty());
     EXPECT_TRUE(fs::is_directory(fs::path(kName) / "inside"));
     EXPECT_FALSE(is_open_descriptor(file.id));
@@ -233,11 +231,11 @@ class NewFileModes : public PosixFilesTest, public ::testing::WithParamInterface
 
 TEST_P(NewFileModes, A666LessTheUmask) {
     const mode_t previous = ::umask(GetParam().mask);
-    const auto [file, error] = files.create_replacement(kName);
+    const auto [file, fault] = files.create_replacement(kName);
     ::umask(previous);
-    ASSERT_EQ(error, 0);
+    ASSERT_EQ(fault, FileFault::None);
     EXPECT_EQ(mode_of(temporaries().at(0)), GetParam().mode);
-    ASSERT_EQ(files.commit(file), 0);
+    ASSERT_EQ(files.commit(file), FileFault::None);
     EXPECT_EQ(mode_of(kName), GetParam().mode);
 }
 
@@ -253,7 +251,7 @@ TEST_F(PosixFilesTest, AReplacedFileKeepsItsPermissionsAndOwner) {
         ASSERT_EQ(::chown(kName, 1234, 2345), 0);
     }
 
-    ASSERT_EQ(replace("new\r\n"), 0);
+    ASSERT_EQ(replace("new\r\n"), FileFault::None);
     EXPECT_EQ(mode_of(kName), 0620u);
     if (root) {
         struct stat status {};
@@ -269,12 +267,12 @@ TEST_F(PosixFilesTest, ASymbolicLinkIsFollowedAndStays) {
     fs::create_symlink("real.cfg", "conf/second-link");  // relative to its own directory
     fs::create_symlink("conf/second-link", kName);
 
-    const auto [file, error] = files.create_replacement(kName);
-    ASSERT_EQ(error, 0);
+    const auto [file, fault] = files.create_replacement(kName);
+    ASSERT_EQ(fault, FileFault::None);
     EXPECT_TRUE(temporaries().empty());
     EXPECT_EQ(temporaries("conf").size(), 1u);  // beside the file it replaces
     files.write(file, bytes_of("new\r\n"));
-    ASSERT_EQ(files.commit(file), 0);
+    ASSERT_EQ(files.commit(file), FileFault::None);
 
     EXPECT_TRUE(fs::is_symlink(kName));
     EXPECT_TRUE(fs::is_symlink("conf/second-link"));
@@ -285,7 +283,7 @@ TEST_F(PosixFilesTest, ASymbolicLinkIsFollowedAndStays) {
 TEST_F(PosixFilesTest, ALinkToNothingCreatesItsTarget) {
     fs::create_directories("conf");
     fs::create_symlink(fs::absolute("conf/new.cfg"), kName);
-    ASSERT_EQ(replace("new\r\n"), 0);
+    ASSERT_EQ(replace("new\r\n"), FileFault::None);
     EXPECT_TRUE(fs::is_symlink(kName));
     EXPECT_EQ(contents("conf/new.cfg"), "new\r\n");
 }
@@ -293,14 +291,14 @@ TEST_F(PosixFilesTest, ALinkToNothingCreatesItsTarget) {
 TEST_F(PosixFilesTest, ALinkLoopIsRefused) {
     fs::create_symlink("other", kName);
     fs::create_symlink(kName, "other");
-    EXPECT_EQ(files.create_replacement(kName).error, ELOOP);
+    EXPECT_EQ(files.create_replacement(kName).fault, FileFault::Other);  // ELOOP
     EXPECT_TRUE(temporaries().empty());
 }
 
 struct RefusalCase {
     const char* name;
     std::function<void()> make;
-    int error;
+    FileFault fault;
     friend void PrintTo(const RefusalCase& c, std::ostream* out) { *out << c.name; }
 };
 
@@ -310,8 +308,8 @@ class Refusals : public PosixFilesTest, public ::testing::WithParamInterface<Ref
 TEST_P(Refusals, NothingIsCreatedAndTheNameStaysAsItWas) {
     GetParam().make();
     const auto before = fs::symlink_status(kName);
-    const auto [file, error] = files.create_replacement(kName);
-    EXPECT_EQ(error, GetParam().error);
+    const auto [file, fault] = files.create_replacement(kName);
+    EXPECT_EQ(fault, GetParam().fault);
     EXPECT_TRUE(temporaries().empty());
     EXPECT_EQ(fs::symlink_status(kName).type(), before.type());
     EXPECT_EQ(fs::symlink_status(kName).permissions(), before.permissions());
@@ -327,24 +325,25 @@ INSTANTIATE_TEST_SUITE_P(
                                       put(kName, "old\r\n");
                                       ::chmod(kName, 0444);
                                   },
-                                  EACCES},
+                                  FileFault::AccessRefused},
                       RefusalCase{"owner_read_only",
                                   [] {
                                       put(kName, "old\r\n");
                                       ::chmod(kName, 0400);
                                   },
-                                  EACCES},
+                                  FileFault::AccessRefused},
                       RefusalCase{"read_only_through_a_link",
                                   [] {
                                       put("real.cfg", "old\r\n");
                                       ::chmod("real.cfg", 0444);
                                       fs::create_symlink("real.cfg", kName);
                                   },
-                                  EACCES},
-                      RefusalCase{"directory", [] { fs::create_directory(kName); }, EISDIR},
-                      RefusalCase{"fifo", [] { ::mkfifo(kName, 0666); }, EACCES},
+                                  FileFault::AccessRefused},
+                      RefusalCase{"directory", [] { fs::create_directory(kName); }, FileFault::AccessRefused},
+                      RefusalCase{"fifo", [] { ::mkfifo(kName, 0666); }, FileFault::AccessRefused},
                       RefusalCase{"missing_directory_of_a_link_target",
-                                  [] { fs::create_symlink("nowhere/real.cfg", kName); }, ENOENT}),
+                                  [] { fs::create_symlink("nowhere/real.cfg", kName); },
+                                  FileFault::NotFound}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The write bit is there, but not for this user.
@@ -356,10 +355,10 @@ TEST_F(PosixFilesTest, AFileOfAnotherUserIsRefused) {
     const auto result = in_private_mounts([] {
         if (::setgid(65534) != 0 || ::setuid(65534) != 0) return std::string("setuid failed");
         PosixFileSystem other;
-        return std::to_string(other.create_replacement(kName).error);
+        return std::to_string(static_cast<int>(other.create_replacement(kName).fault));
     });
     if (!result) GTEST_SKIP() << "no private mount namespace here";
-    EXPECT_EQ(*result, std::to_string(EACCES));
+    EXPECT_EQ(*result, std::to_string(static_cast<int>(FileFault::AccessRefused)));
     EXPECT_EQ(contents(kName), "old\r\n");
     EXPECT_TRUE(temporaries().empty());
 }
@@ -374,37 +373,35 @@ TEST_F(PosixFilesTest, AReadOnlyFileSystemSaysSo) {
         }
         ::chdir(mount_point.c_str());
         PosixFileSystem disk;
-        const int existing = disk.create_replacement(kName).error;
-        const int fresh = disk.create_replacement("OTHER.CFG").error;
+        const auto existing = static_cast<int>(disk.create_replacement(kName).fault);
+        const auto fresh = static_cast<int>(disk.create_replacement("OTHER.CFG").fault);
         return std::to_string(existing) + " " + std::to_string(fresh);
     });
     if (!result) GTEST_SKIP() << "mounts are not permitted here";
-    EXPECT_EQ(*result, std::to_string(EROFS) + " " + std::to_string(EROFS));
+    const std::string read_only = std::to_string(static_cast<int>(FileFault::ReadOnlyMedium));
+    EXPECT_EQ(*result, read_only + " " + read_only);
 }
 
+// The write stores what fits, then says the medium is full.
 TEST_F(PosixFilesTest, AFullFileSystemStoresPartThenRefuses) {
     const fs::path mount_point = directory_ / "disk";
     const auto result = in_private_mounts([&] {
         if (std::string failed = mount_tmpfs(mount_point, "size=8k"); !failed.empty()) return failed;
         ::chdir(mount_point.c_str());
         PosixFileSystem disk;
-        const auto [file, error] = disk.create_replacement(kName);
-        if (error != 0) return "create " + std::to_string(error);
+        const auto [file, fault] = disk.create_replacement(kName);
+        if (fault != FileFault::None) return "create " + std::to_string(static_cast<int>(fault));
         const std::string big(64 * 1024, 'x');
-        std::size_t total = 0;
-        int last_error = 0;
-        while (last_error == 0 && total < big.size()) {
-            const auto [stored, write_error] = disk.write(file, bytes_of(big).subspan(total));
-            total += stored;
-            last_error = write_error;
-        }
+        const FileFault write_fault = disk.write(file, bytes_of(big));
+        const std::string temporary = temporaries().at(0);
+        const auto size = fs::file_size(temporary);
         disk.discard(file);
         const bool left = !temporaries().empty();
-        return std::to_string(last_error) + (total < big.size() ? " short" : " whole") +
-               (left ? " left" : "");
+        return std::to_string(static_cast<int>(write_fault)) +
+               (size > 0 && size < big.size() ? " part" : " whole") + (left ? " left" : "");
     });
     if (!result) GTEST_SKIP() << "mounts are not permitted here";
-    EXPECT_EQ(*result, std::to_string(ENOSPC) + " short");
+    EXPECT_EQ(*result, std::to_string(static_cast<int>(FileFault::NoSpace)) + " part");
 }
 
 TEST_F(PosixFilesTest, TheDeviceIsTheMountPointOfTheCurrentDirectory) {

@@ -143,7 +143,7 @@ TEST_F(KeyboardOnAPipe, ATerminatingSignalWakesAWaitAtOnce) {
         Key key;
         EXPECT_EQ(keyboard.wait_key(std::nullopt, key), Wake::Terminate);
     }
-    EXPECT_EQ(signals.terminate_signal(), SIGTERM);
+    EXPECT_EQ(signals.termination_request(), SIGTERM);
     EXPECT_LT(monotonic_now() - start,
               std::chrono::seconds(10));  // a generous bound: it was woken, not timed out
 }
@@ -151,7 +151,7 @@ TEST_F(KeyboardOnAPipe, ATerminatingSignalWakesAWaitAtOnce) {
 TEST_F(KeyboardOnAPipe, TheFirstTerminatingSignalIsTheOneKept) {
     ::raise(SIGHUP);
     ::raise(SIGTERM);
-    EXPECT_EQ(signals.terminate_signal(), SIGHUP);
+    EXPECT_EQ(signals.termination_request(), SIGHUP);
 }
 
 TEST_F(KeyboardOnAPipe, AResizeDuringAWaitRunsTheWakeHook) {
@@ -210,7 +210,7 @@ TEST(PosixTimer, ATerminatingSignalEndsTheSleep) {
         LateSignal later(SIGINT, milliseconds(30));
         EXPECT_EQ(timer.sleep_until(start + std::chrono::seconds(30)), Wake::Terminate);
     }
-    EXPECT_EQ(signals.terminate_signal(), SIGINT);
+    EXPECT_EQ(signals.termination_request(), SIGINT);
     EXPECT_LT(timer.now() - start, std::chrono::seconds(10));
 }
 
@@ -236,7 +236,7 @@ TEST(PosixSignals, IgnoredInterruptsStayIgnoredAndHandlersAreRestored) {
     {
         PosixSignals signals;
         ::raise(SIGINT);
-        EXPECT_EQ(signals.terminate_signal(), 0);
+        EXPECT_EQ(signals.termination_request(), 0);
         struct sigaction term {};
         ::sigaction(SIGTERM, nullptr, &term);
         EXPECT_NE(term.sa_handler, before_term.sa_handler);

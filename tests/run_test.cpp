@@ -48,7 +48,7 @@ const std::string kNineEnters(9, '\r');
 
 TEST(WholeRun, MonochromePanelWithTheColourQuestion) {
     FakeMachine machine;
-    EXPECT_EQ(run_dialogue(machine), 0);  // the input ends at the first question
+    EXPECT_EQ(run_dialogue(machine), EndOfRun::break_key());  // the input ends at the first question
     const ScreenImage& screen = machine.display.last;
     EXPECT_EQ(trimmed_picture(screen), kMonochromePanelWithColourQuestion);
     struct At {
@@ -74,7 +74,7 @@ TEST(WholeRun, MonochromePanelWithTheColourQuestion) {
 TEST(WholeRun, ColourPanelAfterAnEmptyColourAnswer) {
     FakeMachine machine;
     machine.keyboard.type("\r");
-    EXPECT_EQ(run_dialogue(machine), 0);
+    EXPECT_EQ(run_dialogue(machine), EndOfRun::break_key());
     const ScreenImage& screen = machine.display.last;
     std::vector<std::string> expected = kMonochromePanelWithColourQuestion;
     expected[16] = "    |What Com Port  i.e. [COM1], COM2 ?                                  |";
@@ -92,7 +92,7 @@ TEST(WholeRun, ColourPanelAfterAnEmptyColourAnswer) {
 TEST(WholeRun, BannerEndingMonochrome) {
     FakeMachine machine;
     machine.keyboard.type("n\r" + std::string(8, '\r'));
-    EXPECT_EQ(run_dialogue(machine), 0);
+    EXPECT_EQ(run_dialogue(machine), EndOfRun::finished(0));
     const ScreenImage& screen = machine.display.last;
     std::vector<std::string> expected(25, "");
     expected[1] = "Modem Quarrendel Ver 2.0 by Tobin Vaskeray,  03/88";
@@ -107,7 +107,7 @@ TEST(WholeRun, BannerEndingMonochrome) {
 TEST(WholeRun, BannerEndingInColourIsYellow) {
     FakeMachine machine;
     machine.keyboard.type(kNineEnters);
-    EXPECT_EQ(run_dialogue(machine), 0);
+    EXPECT_EQ(run_dialogue(machine), EndOfRun::finished(0));
     EXPECT_EQ(row_text(machine.display.last, 2).substr(0, 24), "Modem Quarrendel Ver 2.0");
     EXPECT_EQ(machine.display.last.at(2, 1).attribute, 0x0E);
     EXPECT_EQ(machine.display.last.at(10, 10).attribute, 0x0D);  // cleared in the completion colours
@@ -119,7 +119,7 @@ TEST(WholeRun, HandOffEndingBlinksOnRow17AndWaitsFourSeconds) {
         machine.keyboard.type(colour ? "y\r" : "n\r");
         machine.keyboard.type(std::string(8, '\r'));
         TimePoint start = machine.timer.time;
-        EXPECT_EQ(run_dialogue(machine, {"/S"}), 0);
+        EXPECT_EQ(run_dialogue(machine, {"/S"}), EndOfRun::finished(0));
         const ScreenImage& screen = machine.display.last;
         std::string row17 = row_text(screen, 17);
         EXPECT_EQ(row17.substr(4, 70),
@@ -173,7 +173,7 @@ TEST(WholeRun, BreakAtAWriteTextEndsThereWithExitZero) {
     FakeMachine machine;
     machine.keyboard.type(kNineEnters);
     machine.signals.break_at_test = 1;  // the first text: the title frame's corner
-    EXPECT_EQ(run_dialogue(machine), 0);
+    EXPECT_EQ(run_dialogue(machine), EndOfRun::break_key());
     for (const Cell& cell : machine.display.last.cells) ASSERT_EQ(cell.character, ' ');
     EXPECT_TRUE(machine.display.closed);
     EXPECT_EQ(machine.keyboard.events.size(), 0u);  // queued keys discarded
@@ -185,7 +185,8 @@ TEST(WholeRun, BreakDuringTheCompletionPause) {
         machine.keyboard.type("n\r" + std::string(8, '\r'));
         machine.timer.on_sleep = [&] { machine.signals.break_pending = true; };
         EXPECT_EQ(
-            run_dialogue(machine, hand_off ? std::vector<std::string>{"/S"} : std::vector<std::string>{}), 0);
+            run_dialogue(machine, hand_off ? std::vector<std::string>{"/S"} : std::vector<std::string>{}),
+            EndOfRun::break_key());
         const ScreenImage& screen = machine.display.last;
         if (hand_off) {
             // Ended before the 65 blanks: the completion message still stands.
@@ -204,7 +205,7 @@ TEST(WholeRun, BreakDuringTheHandOffPauseChangesNothing) {
     machine.timer.on_sleep = [&] {
         if (++sleeps == 2) machine.signals.break_pending = true;
     };
-    EXPECT_EQ(run_dialogue(machine, {"/S"}), 0);
+    EXPECT_EQ(run_dialogue(machine, {"/S"}), EndOfRun::finished(0));
     EXPECT_EQ(row_text(machine.display.last, 17).substr(21, 37), "Returning to Main Quarrendel Program!");
 }
 
@@ -212,8 +213,8 @@ TEST(WholeRun, TerminatingSignalEndsTheRunAtOnce) {
     FakeMachine machine;
     machine.keyboard.type("n\r" + std::string(8, '\r'));
     machine.timer.terminate_at = machine.timer.time + std::chrono::milliseconds(100);
-    machine.timer.terminate_signal = 1;
-    EXPECT_EQ(run_dialogue(machine, {"/S"}), -1);
+    machine.timer.terminate_request = 1;
+    EXPECT_EQ(run_dialogue(machine, {"/S"}), EndOfRun::terminated(1));
     EXPECT_TRUE(machine.display.closed);
 }
 
@@ -222,7 +223,7 @@ TEST(WholeRun, AllEmptyAnswersFillTheRecordWithTheDefaults) {
     Platform platform = machine.platform();
     machine.keyboard.type(kNineEnters);
     quarre::Run run(platform, {});
-    EXPECT_EQ(run.execute(), 0);
+    EXPECT_EQ(run.execute(), EndOfRun::finished(0));
     ConfigRecord expected{{"Y", "COM1", "1200", "N", "8", "1", "**", "T", "THE OTHER GUY"}};
     EXPECT_EQ(run.state().record, expected);
     EXPECT_TRUE(run.state().colour_scheme);

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "platform/posix/crash_cleanup.h"
+#include "platform/posix/file_faults.h"
 
 namespace quarre::posix {
 namespace {
@@ -35,6 +36,13 @@ std::string_view base_of(std::string_view path) {
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
+// A result or the errno of what failed.
+template <typename T>
+struct ErrnoOutcome {
+    T value{};
+    int error = 0;
+};
+
 // Where a file that replaces `name` really goes: its symbolic links followed.
 // The file at the end need not exist.
 struct Target {
@@ -43,7 +51,7 @@ struct Target {
     struct stat status {};
 };
 
-Outcome<Target> follow_links(std::string path) {
+ErrnoOutcome<Target> follow_links(std::string path) {
     for (int level = 0; level <= kMaxLinkLevels; ++level) {
         Target target{path, false, {}};
         if (::lstat(path.c_str(), &target.status) != 0) {
@@ -143,34 +151,36 @@ PosixFileSystem::~PosixFileSystem() {
 
 Outcome<FileHandle> PosixFileSystem::create_replacement(std::string_view name) {
     auto [target, error] = follow_links(std::string(name));
-    if (error != 0) return {{}, error};
-    if (const int refused = refusal(target); refused != 0) return {{}, refused};
+    if (error != 0) return {{}, file_fault_of(error)};
+    if (const int refused = refusal(target); refused != 0) return {{}, file_fault_of(refused)};
 
     const std::string directory = directory_of(target.path);
     std::string temporary = directory == "." ? std::string() : directory + "/";
     temporary.append(".").append(base_of(name)).append(kTemporarySuffix);
     const int fd = ::mkstemp(temporary.data());
-    if (fd < 0) return {{}, errno};
+    if (fd < 0) return {{}, file_fault_of(errno)};
     register_temporary_file(temporary.c_str());
 
     if (const int failed = take_over_attributes(fd, target); failed != 0) {
         ::close(fd);
         ::unlink(temporary.c_str());
         forget_temporary_file();
-        return {{}, failed};
+        return {{}, file_fault_of(failed)};
     }
     open_.emplace(fd, Replacement{std::move(temporary), std::move(target.path)});
-    return {FileHandle{fd}, 0};
+    return {FileHandle{fd}, FileFault::None};
 }
 
-Outcome<std::size_t> PosixFileSystem::write(FileHandle file, std::span<const std::uint8_t> bytes) {
-    if (!open_.contains(file.id)) return {0, EBADF};
-    const ssize_t stored = ::write(file.id, bytes.data(), bytes.size());
-    if (stored < 0) return {0, errno};
-    return {static_cast<std::size_t>(stored), 0};
+FileFault PosixFileSystem::write(FileHandle file, std::span<const std::uint8_t> bytes) {
+    if (!open_.contains(file.id)) return file_fault_of(EBADF);
+    return write_fully(bytes, [&](std::span<const std::uint8_t> rest) {
+        return ::write(file.id, rest.data(), rest.size());
+    });
 }
 
-int PosixFileSystem::commit(FileHandle file) {
+FileFault PosixFileSystem::commit(FileHandle file) { return file_fault_of(commit_file(file)); }
+
+int PosixFileSystem::commit_file(FileHandle file) {
     const auto found = open_.find(file.id);
     if (found == open_.end()) return EBADF;
     const Replacement replacement = std::move(found->second);

@@ -20,12 +20,15 @@ public:
     ~PosixFileSystem() override;
 
     Outcome<FileHandle> create_replacement(std::string_view name) override;
-    Outcome<std::size_t> write(FileHandle file, std::span<const std::uint8_t> bytes) override;
-    int commit(FileHandle file) override;
+    FileFault write(FileHandle file, std::span<const std::uint8_t> bytes) override;
+    FileFault commit(FileHandle file) override;
     void discard(FileHandle file) override;
     std::string device_name() override;
 
 private:
+    // The commit; 0 or the errno of the step that failed.
+    int commit_file(FileHandle file);
+
     struct Replacement {
         std::string temporary;  // the file being written
         std::string target;     // what it replaces once committed

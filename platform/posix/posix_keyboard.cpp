@@ -23,7 +23,7 @@ Wake PosixKeyboard::wait_key(std::optional<TimePoint> deadline, Key& key) {
         // Drained before the flags are read, so that a signal arriving in
         // between still wakes the poll below.
         signals_.drain_wakes();
-        if (signals_.terminate_signal() != 0) return Wake::Terminate;
+        if (signals_.termination_request() != 0) return Wake::Terminate;
         if (signals_.break_requested()) return Wake::Break;
 
         decoder_.expire(monotonic_now());

@@ -15,7 +15,7 @@ Wake PosixTimer::sleep_until(TimePoint deadline) {
     for (;;) {
         signals_.drain_wakes();
         // The break key only sets its request here; it acts at the next text or key.
-        if (signals_.terminate_signal() != 0) return Wake::Terminate;
+        if (signals_.termination_request() != 0) return Wake::Terminate;
         if (monotonic_now() >= deadline) return Wake::Deadline;
         if (before_sleep_) before_sleep_();
         wait_for(signals_.wake_fd(), -1, deadline);

@@ -210,7 +210,7 @@ bool PosixSignals::take_break_request() {
     return true;
 }
 
-int PosixSignals::terminate_signal() { return terminate_flag; }
+int PosixSignals::termination_request() { return terminate_flag; }
 
 bool PosixSignals::break_requested() const { return break_flag != 0; }
 

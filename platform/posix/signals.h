@@ -27,7 +27,7 @@ public:
     PosixSignals& operator=(const PosixSignals&) = delete;
 
     bool take_break_request() override;
-    int terminate_signal() override;
+    int termination_request() override;
 
     bool break_requested() const;
     // Whether the window changed size since the last look; clears it.

@@ -1,22 +1,16 @@
 #include "support/fake_files.h"
 
 #include <algorithm>
-#include <cerrno>
 
 namespace quarre::testing {
 
-FakeFiles& FakeFiles::fail(FileCall call, int first, int error, int last) {
-    faults_.push_back(Fault{call, first, last == 0 ? first : last, error, std::nullopt});
+FakeFiles& FakeFiles::fail(FileCall call, int first, FileFault fault, int last) {
+    faults_.push_back(Fault{call, first, last == 0 ? first : last, fault});
     return *this;
 }
 
-FakeFiles& FakeFiles::fail_from(FileCall call, int first, int error) {
-    faults_.push_back(Fault{call, first, 0, error, std::nullopt});
-    return *this;
-}
-
-FakeFiles& FakeFiles::store_part(int nth, std::size_t stored) {
-    faults_.push_back(Fault{FileCall::Write, nth, nth, 0, stored});
+FakeFiles& FakeFiles::fail_from(FileCall call, int first, FileFault fault) {
+    faults_.push_back(Fault{call, first, 0, fault});
     return *this;
 }
 
@@ -41,34 +35,32 @@ const FakeFiles::Fault* FakeFiles::fault_for(FileCall call, int number) const {
 
 Outcome<FileHandle> FakeFiles::create_replacement(std::string_view name) {
     const Fault* fault = fault_for(FileCall::Create, count(FileCall::Create));
-    if (fault != nullptr) return {{}, fault->error};
-    if (directories.contains(name)) return {{}, EISDIR};
-    if (read_only.contains(name)) return {{}, EACCES};
+    if (fault != nullptr) return {{}, fault->fault};
+    if (directories.contains(name) || read_only.contains(name)) return {{}, FileFault::AccessRefused};
     const int id = next_id_++;
     temporaries.emplace(id, Temporary{std::string(name), {}, true});
-    return {FileHandle{id}, 0};
+    return {FileHandle{id}, FileFault::None};
 }
 
-Outcome<std::size_t> FakeFiles::write(FileHandle file, std::span<const std::uint8_t> bytes) {
+FileFault FakeFiles::write(FileHandle file, std::span<const std::uint8_t> bytes) {
     const Fault* fault = fault_for(FileCall::Write, count(FileCall::Write));
     handed.emplace_back(bytes.begin(), bytes.end());
     const auto found = temporaries.find(file.id);
-    if (found == temporaries.end() || !found->second.open) return {0, EBADF};
-    if (fault != nullptr && !fault->stored) return {0, fault->error};
-    const std::size_t stored = fault != nullptr ? std::min(*fault->stored, bytes.size()) : bytes.size();
-    found->second.bytes.append(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(stored));
-    return {stored, 0};
+    if (found == temporaries.end() || !found->second.open) return FileFault::Other;
+    if (fault != nullptr) return fault->fault;
+    found->second.bytes.append(bytes.begin(), bytes.end());
+    return FileFault::None;
 }
 
-int FakeFiles::commit(FileHandle file) {
+FileFault FakeFiles::commit(FileHandle file) {
     const Fault* fault = fault_for(FileCall::Commit, count(FileCall::Commit));
     const auto found = temporaries.find(file.id);
-    if (found == temporaries.end() || !found->second.open) return EBADF;
+    if (found == temporaries.end() || !found->second.open) return FileFault::Other;
     Temporary temporary = std::move(found->second);
     temporaries.erase(found);
-    if (fault != nullptr) return fault->error;
+    if (fault != nullptr) return fault->fault;
     files[temporary.target] = std::move(temporary.bytes);
-    return 0;
+    return FileFault::None;
 }
 
 void FakeFiles::discard(FileHandle file) {

@@ -27,28 +27,26 @@ public:
     };
 
     // Calls `first` to `last` (1-based, counted per kind of call) fail with
-    // `error`; a failing write stores nothing, a failing commit removes the
+    // `fault`; a failing write stores nothing, a failing commit removes the
     // temporary file and leaves the target as it was.
-    FakeFiles& fail(FileCall call, int first, int error, int last = 0);
-    // Every call from `first` on fails with `error`: a full disk.
-    FakeFiles& fail_from(FileCall call, int first, int error);
-    // The `nth` write stores only the first `stored` bytes it is handed.
-    FakeFiles& store_part(int nth, std::size_t stored);
+    FakeFiles& fail(FileCall call, int first, FileFault fault, int last = 0);
+    // Every call from `first` on fails with `fault`: a full disk.
+    FakeFiles& fail_from(FileCall call, int first, FileFault fault);
 
     int calls(FileCall call) const { return calls_[static_cast<std::size_t>(call)]; }
     // The bytes of the committed file `name`; nullopt when there is none.
     std::optional<std::string> file(const std::string& name) const;
 
     Outcome<FileHandle> create_replacement(std::string_view name) override;
-    Outcome<std::size_t> write(FileHandle file, std::span<const std::uint8_t> bytes) override;
-    int commit(FileHandle file) override;
+    FileFault write(FileHandle file, std::span<const std::uint8_t> bytes) override;
+    FileFault commit(FileHandle file) override;
     void discard(FileHandle file) override;
     std::string device_name() override;
 
     std::map<std::string, std::string, std::less<>> files;  // committed, by name
     std::map<int, Temporary> temporaries;                   // by handle id
-    std::set<std::string, std::less<>> read_only;           // refused with EACCES
-    std::set<std::string, std::less<>> directories;         // refused with EISDIR
+    std::set<std::string, std::less<>> read_only;           // refused: AccessRefused
+    std::set<std::string, std::less<>> directories;         // refused: AccessRefused
     std::vector<std::string> handed;                        // the bytes of each write call, in order
     std::string device = "/media/floppy";
     int device_queries = 0;
@@ -61,8 +59,7 @@ private:
         FileCall call;
         int first;
         int last;  // 0: no end
-        int error;
-        std::optional<std::size_t> stored;
+        FileFault fault;
     };
     const Fault* fault_for(FileCall call, int number) const;
     int count(FileCall call);

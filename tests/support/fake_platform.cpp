@@ -2,6 +2,24 @@
 
 #include "dialogue/dialogue.h"
 
+namespace quarre {
+
+void PrintTo(const EndOfRun& end, std::ostream* out) {
+    switch (end.cause) {
+        case EndOfRun::Cause::Finished:
+            *out << "finished with exit code " << end.exit_code;
+            return;
+        case EndOfRun::Cause::BreakKey:
+            *out << "ended by the break key, exit code " << end.exit_code;
+            return;
+        case EndOfRun::Cause::Terminated:
+            *out << "terminated at request " << end.request << ", exit code " << end.exit_code;
+            return;
+    }
+}
+
+}  // namespace quarre
+
 namespace quarre::testing {
 
 Wake FakeTimer::sleep_until(TimePoint deadline) {
@@ -13,7 +31,7 @@ Wake FakeTimer::sleep_until(TimePoint deadline) {
             time = *terminate_at;
         }
         terminate_at.reset();
-        if (signal_target) *signal_target = terminate_signal;
+        if (signal_target) *signal_target = terminate_request;
         return Wake::Terminate;
     }
     if (deadline > time) {
@@ -84,7 +102,7 @@ FakeMachine::FakeMachine() {
     timer.signal_target = &signals.terminated;
 }
 
-int run_dialogue(FakeMachine& machine, std::vector<std::string> arguments) {
+EndOfRun run_dialogue(FakeMachine& machine, std::vector<std::string> arguments) {
     Platform platform = machine.platform();
     Run run(platform, std::move(arguments));
     return run.execute();

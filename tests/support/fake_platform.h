@@ -6,11 +6,18 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "console/console.h"
 #include "platform/platform.h"
 #include "support/fake_files.h"
+
+namespace quarre {
+// How a run ended, as a failed expectation shows it.
+void PrintTo(const EndOfRun& end, std::ostream* out);
+}  // namespace quarre
 
 namespace quarre::testing {
 
@@ -47,14 +54,14 @@ public:
     int sleeps = 0;
     // A terminating signal arrives once the clock reaches this time.
     std::optional<TimePoint> terminate_at;
-    int terminate_signal = 15;
+    int terminate_request = 15;
     int* signal_target = nullptr;
 };
 
 class FakeSignals : public Signals {
 public:
     bool take_break_request() override;
-    int terminate_signal() override { return terminated; }
+    int termination_request() override { return terminated; }
 
     bool break_pending = false;
     int break_tests = 0;
@@ -106,8 +113,8 @@ struct FakeMachine {
     FakeFiles files;
 };
 
-// Runs the whole dialogue on `machine`; returns what Run::execute returns.
-int run_dialogue(FakeMachine& machine, std::vector<std::string> arguments = {});
+// Runs the whole dialogue on `machine`; returns how it ended.
+EndOfRun run_dialogue(FakeMachine& machine, std::vector<std::string> arguments = {});
 
 // The screen as 25 lines of text (CP437 box glyphs as + = |; other bytes
 // above 126 as '?'), trailing blanks kept so columns can be checked.
