@@ -8,7 +8,7 @@
 #include "console/console.h"
 #include "dialogue/dialogue.h"
 #include "null_platform.h"
-#include "platform/posix/frame_encoder.h"
+#include "platform/vt/frame_encoder.h"
 
 namespace {
 

@@ -64,7 +64,7 @@ void write_message(Console& console, std::string_view text) {
 
 // Written where the cursor stands, in the colours in force.
 [[noreturn]] void quit(Run& run) {
-    run.step([&] { write_message(run.console(), kQuittingMessage); });
+    run.step(Step::QuittingMessage, [&] { write_message(run.console(), kQuittingMessage); });
     run.end_run(kNotWrittenExitCode);
 }
 
@@ -75,13 +75,13 @@ void write_config_file(Run& run) {
     RunState& state = run.state();
     FileSystem& files = run.platform().files;
 
-    run.step([&] {
+    run.step(Step::WritingColour, [&] {
         if (state.colour_scheme) console.set_colour(kWritingColour);
     });
-    run.step([&] { console.locate(kWritingMessage.row, kWritingMessage.column); });
-    run.step([&] { write_message(console, kWritingMessage.text); });
+    run.step(Step::WritingPlaced, [&] { console.locate(kWritingMessage.row, kWritingMessage.column); });
+    run.step(Step::WritingMessage, [&] { write_message(console, kWritingMessage.text); });
 
-    run.step([&] {
+    run.step(Step::FileCreated, [&] {
         const auto [file, fault] = files.create_replacement(kConfigFileName);
         if (fault != FileFault::None) raise_file_error(run, fault);
         state.open_file = file;
@@ -89,28 +89,25 @@ void write_config_file(Run& run) {
     if (state.write_failed) {
         // A failure earlier in the run, or of the create: the old file, or its
         // absence, stays.
-        run.step([&] {
+        run.step(Step::FileDiscarded, [&] {
             if (state.open_file) files.discard(*state.open_file);
             state.open_file.reset();
         });
         quit(run);
     }
 
+    // One step a line, in the order of the fields.
+    static_assert(static_cast<int>(kFieldCount) <= step_count(Step::FileLines));
     int lines_written = 0;
-    run.step([&] { write_line(run, Field::ColourAnswer, lines_written); });
-    run.step([&] { write_line(run, Field::SerialPort, lines_written); });
-    run.step([&] { write_line(run, Field::LineSpeed, lines_written); });
-    run.step([&] { write_line(run, Field::Parity, lines_written); });
-    run.step([&] { write_line(run, Field::DataBits, lines_written); });
-    run.step([&] { write_line(run, Field::StopBits, lines_written); });
-    run.step([&] { write_line(run, Field::ModemInit, lines_written); });
-    run.step([&] { write_line(run, Field::DialMode, lines_written); });
-    run.step([&] { write_line(run, Field::PlayerName, lines_written); });
+    for (std::size_t line = 0; line < kFieldCount; ++line) {
+        run.step({Step::FileLines, static_cast<int>(line)},
+                 [&] { write_line(run, static_cast<Field>(line), lines_written); });
+    }
 
     // The close: committed only when every line got through. The file counts
     // as closed afterwards, whatever happened.
-    run.step([&] {
-        // A terminating signal ends the run with the temporary file discarded.
+    run.step(Step::FileClosed, [&] {
+        // A request to end the run at once ends it here, the temporary file discarded.
         run.console().signal_test();
         const FileHandle file = open_file(run);
         state.open_file.reset();
@@ -124,11 +121,14 @@ void write_config_file(Run& run) {
     });
     if (!state.file_written) quit(run);
 
-    run.step([&] { console.locate(kQuestionLineBlanks.row, kQuestionLineBlanks.column); });
-    run.step([&] { write_message(console, console.repeat_char(kQuestionLineBlankCount, kBlank)); });
-    run.step([&] { console.set_colour(state.colour_scheme ? kWrittenColour : kWrittenMonochrome); });
-    run.step([&] { console.locate(kWrittenMessage.row, kWrittenMessage.column); });
-    run.step([&] { write_message(console, kWrittenMessage.text); });
+    run.step(Step::WrittenLinePlaced,
+             [&] { console.locate(kQuestionLineBlanks.row, kQuestionLineBlanks.column); });
+    run.step(Step::WrittenLineBlanked,
+             [&] { write_message(console, console.repeat_char(kQuestionLineBlankCount, kBlank)); });
+    run.step(Step::WrittenColour,
+             [&] { console.set_colour(state.colour_scheme ? kWrittenColour : kWrittenMonochrome); });
+    run.step(Step::WrittenPlaced, [&] { console.locate(kWrittenMessage.row, kWrittenMessage.column); });
+    run.step(Step::WrittenMessage, [&] { write_message(console, kWrittenMessage.text); });
 }
 
 }  // namespace quarre

@@ -5,14 +5,15 @@
 
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <optional>
-#include <source_location>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "console/console.h"
+#include "dialogue/steps.h"
 #include "platform/platform.h"
 
 namespace quarre {
@@ -70,23 +71,28 @@ public:
 
     // One step: a RunError raised inside goes to the error trap and the run
     // goes on after it.
-    template <typename Step>
-    void step(Step&& body, std::source_location where = std::source_location::current()) {
+    template <typename Body>
+    void step(StepId id, Body&& body) {
+        if (on_step) on_step(id);
         try {
             body();
         } catch (const RunError& error) {
-            handle_error(error, where);
+            handle_error(error, id);
         }
     }
 
     // Ends the run; unwinds to execute() past every step guard.
     [[noreturn]] void end_run(int exit_code = 0);
 
-    void handle_error(const RunError& error, std::source_location where);
+    // `failed`: the step that raised it, for the report of a failure the trap cannot take.
+    void handle_error(const RunError& error, StepId failed);
 
     Console& console() { return console_; }
     RunState& state() { return state_; }
     Platform& platform() { return platform_; }
+
+    // Test seam: told of every step of the run as it begins.
+    std::function<void(StepId)> on_step;
 
 private:
     void finish();
@@ -97,15 +103,16 @@ private:
     std::vector<std::string> arguments_;
 };
 
-// The panel and its frames.
+// The panel and its frames. A frame's steps are those of the block `steps`.
 enum class Scheme { Monochrome, Colour };
-void draw_frame(Run& run, int top, int left, int height, int width);
+void draw_frame(Run& run, Step steps, int top, int left, int height, int width);
 void show_title_panel(Run& run, Scheme scheme);
 
 // The questions.
 bool ask_colour_question(Run& run);
 void ask_setup_questions(Run& run);
-void clear_question_line(Run& run, int row);
+// Blanks the question line in two steps: `first` and the one after it.
+void clear_question_line(Run& run, int row, StepId first);
 
 // Upper case: a-z become A-Z, every other byte stays.
 std::string upper_case(std::string_view text);

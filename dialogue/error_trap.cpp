@@ -3,6 +3,7 @@
 // and after one second the run goes on with the next step over that screen.
 // A failure while the trap is at work is not trapped again: a one-line report
 // ends the run.
+#include <iterator>
 #include <string>
 
 #include "dialogue/dialogue.h"
@@ -33,8 +34,9 @@ constexpr int kErrorLineColumn = 28;
 constexpr ScreenText kPleaseFix{8, 34, "PLEASE FIX"};
 constexpr ScreenText kPressAnyKey{10, 29, "PRESS ANY KEY TO EXIT"};
 
-// "Error N  at pgm-ctr: P ", the report of a failure the trap cannot take.
-std::string report_line(int number, unsigned position) {
+// "Error N  at pgm-ctr: P ", the report of a failure the trap cannot take: P
+// is the number of the step that failed.
+std::string report_line(int number, int position) {
     return "Error " + std::to_string(number) + "  at pgm-ctr: " + std::to_string(position) + " ";
 }
 
@@ -52,66 +54,72 @@ std::string error_line_first_piece(int number) {
 
 std::span<const Translation> translations() { return kTranslations; }
 
-void Run::handle_error(const RunError& error, std::source_location where) {
+static_assert(2 * static_cast<int>(std::size(kTranslations)) <= step_count(Step::TrapTranslations));
+
+void Run::handle_error(const RunError& error, StepId failed) {
     ErrorTrap& trap = state_.trap;
     Console& console = console_;
 
     // Ends the run with the report line; the rest of the screen stays.
-    auto report = [&](int number, unsigned position) {
+    auto report = [&](int number, StepId step) {
         try {
             console.set_colour(7, 0);
         } catch (const RunError&) {
             // The report is the last word; a failure here has nowhere else to show.
         }
         console.new_line();
-        console.write_text(report_line(number, position));
+        console.write_text(report_line(number, step_number(step)));
         trap.handling = false;
         // Exit code 1 tells the caller the file was not written; once it has
         // been replaced in full, a failure on the screen does not undo that.
         end_run(state_.file_written ? 0 : 1);
     };
-    if (trap.handling || !trap.armed) report(error.number, where.line());
+    if (trap.handling || !trap.armed) report(error.number, failed);
 
     trap.handling = true;
     trap.current_number = error.number;
     // Each of the trap's own steps; a failure in one of them is reported.
-    auto trap_step = [&](auto&& body, std::source_location at = std::source_location::current()) {
+    auto trap_step = [&](StepId step, auto&& body) {
         try {
             body();
         } catch (const RunError& failure) {
-            report(failure.number, at.line());
+            report(failure.number, step);
         }
     };
 
     const int number = error.number;
     const std::string device = state_.device_name;
-    trap_step([&] { console.beep(); });
-    trap_step([&] { console.set_colour(0, 7); });
-    trap_step([&] { console.clear_screen(); });
-    trap_step([&] { console.locate(kErrorLineRow, kErrorLineColumn); });
-    trap_step([&] {
+    trap_step(Step::TrapBeep, [&] { console.beep(); });
+    trap_step(Step::TrapColour, [&] { console.set_colour(0, 7); });
+    trap_step(Step::TrapScreenCleared, [&] { console.clear_screen(); });
+    trap_step(Step::TrapErrorLinePlaced, [&] { console.locate(kErrorLineRow, kErrorLineColumn); });
+    trap_step(Step::TrapErrorLine, [&] {
         console.write_text(error_line_first_piece(number));
         console.write_text(device + ")");
         console.new_line();
     });
+    StepId notice_step = Step::TrapNotices;
     for (const ScreenText& line : {kPleaseFix, kPressAnyKey}) {
-        trap_step([&] { console.locate(line.row, line.column); });
-        trap_step([&] {
+        trap_step(notice_step, [&] { console.locate(line.row, line.column); });
+        trap_step(notice_step.next(), [&] {
             console.write_text(line.text);
             console.new_line();
         });
+        notice_step = notice_step.next(2);
     }
     state_.write_failed = true;
-    for (const Translation& translation : kTranslations) {
+    for (std::size_t i = 0; i < std::size(kTranslations); ++i) {
+        const Translation& translation = kTranslations[i];
         if (translation.number != number) continue;
-        trap_step([&] { console.locate(translation.row, translation.column); });
-        trap_step([&] {
+        const StepId placed{Step::TrapTranslations, 2 * static_cast<int>(i)};
+        trap_step(placed, [&] { console.locate(translation.row, translation.column); });
+        trap_step(placed.next(), [&] {
             console.write_text(translation.text);
             console.new_line();
         });
     }
-    trap_step([&] { console.pause_seconds(1); });
-    trap_step([&] { console.set_colour(7, 0); });
+    trap_step(Step::TrapPause, [&] { console.pause_seconds(1); });
+    trap_step(Step::TrapColoursRestored, [&] { console.set_colour(7, 0); });
     trap.handling = false;
     trap.current_number = 0;
 }

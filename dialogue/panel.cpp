@@ -1,6 +1,9 @@
 // The title panel and its frames: one table of texts with their places and
 // colours in both schemes, and the frame drawer that is the only user of the
 // box glyphs.
+#include <algorithm>
+#include <iterator>
+
 #include "dialogue/dialogue.h"
 
 namespace quarre {
@@ -45,54 +48,72 @@ constexpr int kHorizontal = 205;
 constexpr int kFrameColourMonochrome = 7;
 constexpr int kFrameColourColour = 6;
 
-void draw_frame(Run& run, const FrameGeometry& frame) {
-    draw_frame(run, frame.top, frame.left, frame.height, frame.width);
+void draw_frame(Run& run, Step steps, const FrameGeometry& frame) {
+    draw_frame(run, steps, frame.top, frame.left, frame.height, frame.width);
 }
+
+// The panel's steps: its clearing, then the colour, placement and line of each text.
+constexpr int kStepsPerText = 3;
+static_assert(1 + kStepsPerText * static_cast<int>(std::size(kPanelTexts)) <=
+              step_count(Step::MonochromePanel));
+static_assert(step_count(Step::MonochromePanel) == step_count(Step::ColourPanel));
+
+// A frame's steps: its colour, then four pieces a row, the rows in the order drawn.
+constexpr int kStepsPerRow = 4;
+static_assert(1 + kStepsPerRow * kScreenRows <= step_count(Step::MonochromeTitleFrame));
 
 }  // namespace
 
-void draw_frame(Run& run, int top, int left, int height, int width) {
+void draw_frame(Run& run, Step steps, int top, int left, int height, int width) {
     Console& console = run.console();
     int colour = run.state().colour_scheme ? kFrameColourColour : kFrameColourMonochrome;
-    run.step([&] { console.set_colour(colour); });
+    run.step({steps, 0}, [&] { console.set_colour(colour); });
+    auto row_step = [&](int drawn, int piece) { return StepId{steps, 1 + kStepsPerRow * drawn + piece}; };
 
-    auto edge_row = [&](int row, std::string_view opening, std::string_view closing) {
-        run.step([&] { console.locate(row, left); });
-        run.step([&] { console.write_text(opening); });
-        run.step([&] { console.write_text(console.repeat_char(width - 2, kHorizontal)); });
-        run.step([&] {
+    auto edge_row = [&](int drawn, int row, std::string_view opening, std::string_view closing) {
+        run.step(row_step(drawn, 0), [&] { console.locate(row, left); });
+        run.step(row_step(drawn, 1), [&] { console.write_text(opening); });
+        run.step(row_step(drawn, 2),
+                 [&] { console.write_text(console.repeat_char(width - 2, kHorizontal)); });
+        run.step(row_step(drawn, 3), [&] {
             console.write_text(closing);
             console.new_line();
         });
     };
 
-    edge_row(top, kTopLeft, kTopRight);
+    edge_row(0, top, kTopLeft, kTopRight);
     for (int i = 1; i <= height - 2; ++i) {
-        run.step([&] { console.locate(top + i, left); });
-        run.step([&] { console.write_text(kVertical); });
-        run.step([&] {
+        run.step(row_step(i, 0), [&] { console.locate(top + i, left); });
+        run.step(row_step(i, 1), [&] { console.write_text(kVertical); });
+        run.step(row_step(i, 2), [&] {
             console.spaces(static_cast<std::uint8_t>(width - 2));
             console.write_text(kVertical);
             console.new_line();
         });
     }
-    edge_row(top + height - 1, kBottomLeft, kBottomRight);
+    // A frame of one row draws its bottom over its top, as a row of its own.
+    edge_row(std::max(height - 1, 1), top + height - 1, kBottomLeft, kBottomRight);
 }
 
 void show_title_panel(Run& run, Scheme scheme) {
     Console& console = run.console();
-    run.step([&] { console.clear_screen(); });
-    draw_frame(run, kTitleFrame);
-    for (const PanelText& line : kPanelTexts) {
-        int colour = scheme == Scheme::Colour ? line.colour_colour : line.monochrome_colour;
-        if (colour != kKeepColour) run.step([&] { console.set_colour(colour); });
-        run.step([&] { console.locate(line.row, line.column); });
-        run.step([&] {
+    const bool colour_scheme = scheme == Scheme::Colour;
+    const Step steps = colour_scheme ? Step::ColourPanel : Step::MonochromePanel;
+    run.step({steps, 0}, [&] { console.clear_screen(); });
+    draw_frame(run, colour_scheme ? Step::ColourTitleFrame : Step::MonochromeTitleFrame, kTitleFrame);
+    for (std::size_t i = 0; i < std::size(kPanelTexts); ++i) {
+        const PanelText& line = kPanelTexts[i];
+        const int first = 1 + kStepsPerText * static_cast<int>(i);
+        int colour = colour_scheme ? line.colour_colour : line.monochrome_colour;
+        if (colour != kKeepColour) run.step({steps, first}, [&] { console.set_colour(colour); });
+        run.step({steps, first + 1}, [&] { console.locate(line.row, line.column); });
+        run.step({steps, first + 2}, [&] {
             console.write_text(line.text);
             console.new_line();
         });
     }
-    draw_frame(run, kQuestionFrame);
+    draw_frame(run, colour_scheme ? Step::ColourQuestionFrame : Step::MonochromeQuestionFrame,
+               kQuestionFrame);
 }
 
 }  // namespace quarre

@@ -1,6 +1,7 @@
 // The nine questions on the question line: one table of rows, prompts,
 // defaults and normalisations. Nothing typed is validated and no question is
 // asked twice.
+#include <iterator>
 #include <new>
 
 #include "dialogue/dialogue.h"
@@ -47,6 +48,23 @@ constexpr Question kSetupQuestions[] = {
 
 constexpr std::string_view kAtPrefix = "AT";
 
+// The steps of one question, as offsets in its block of numbers.
+enum QuestionStep : int {
+    WarningPlaced,
+    WarningWritten,
+    Placed,
+    Answered,
+    Defaulted,
+    UpperCased,
+    Shortened,  // cut to one character, or its "AT" removed
+    LineCleared,
+    SecondLineCleared = LineCleared + 2,
+    kQuestionSteps = SecondLineCleared + 2,
+};
+static_assert(kQuestionSteps <= step_count(Step::ColourQuestion));
+static_assert(kQuestionSteps * static_cast<int>(std::size(kSetupQuestions)) <=
+              step_count(Step::SetupQuestions));
+
 // A new text made from `make`; no storage left for it is error 14.
 template <typename Make>
 std::string new_text(Run& run, Make make) {
@@ -59,32 +77,38 @@ std::string new_text(Run& run, Make make) {
 }
 
 // The placement, the question, the test for an empty answer and the default.
-void ask_answer(Run& run, const Question& question) {
+void ask_answer(Run& run, const Question& question, StepId steps) {
     Console& console = run.console();
     std::string& field = run.state().record[question.field];
-    run.step([&] { console.locate(question.row, kQuestionColumn); });
-    run.step([&] { field = read_answer(console, question.prompt); });
+    run.step(steps.next(Placed), [&] { console.locate(question.row, kQuestionColumn); });
+    run.step(steps.next(Answered), [&] { field = read_answer(console, question.prompt); });
     if (field.empty()) {
-        run.step([&] { field = new_text(run, [&] { return std::string(question.default_answer); }); });
+        run.step(steps.next(Defaulted),
+                 [&] { field = new_text(run, [&] { return std::string(question.default_answer); }); });
     }
 }
 
-void normalise(Run& run, const Question& question) {
+void normalise(Run& run, const Question& question, StepId steps) {
     std::string& field = run.state().record[question.field];
     switch (question.normalisation) {
         case Normalisation::None:
             return;
         case Normalisation::UpperCase:
-            run.step([&] { field = new_text(run, [&] { return upper_case(field); }); });
+            run.step(steps.next(UpperCased),
+                     [&] { field = new_text(run, [&] { return upper_case(field); }); });
             return;
         case Normalisation::UpperFirst:
-            run.step([&] { field = new_text(run, [&] { return upper_case(field); }); });
-            run.step([&] { field = new_text(run, [&] { return field.substr(0, 1); }); });
+            run.step(steps.next(UpperCased),
+                     [&] { field = new_text(run, [&] { return upper_case(field); }); });
+            run.step(steps.next(Shortened),
+                     [&] { field = new_text(run, [&] { return field.substr(0, 1); }); });
             return;
         case Normalisation::UpperNoAt:
-            run.step([&] { field = new_text(run, [&] { return upper_case(field); }); });
+            run.step(steps.next(UpperCased),
+                     [&] { field = new_text(run, [&] { return upper_case(field); }); });
             if (field.starts_with(kAtPrefix)) {
-                run.step([&] { field = new_text(run, [&] { return field.substr(kAtPrefix.size()); }); });
+                run.step(steps.next(Shortened),
+                         [&] { field = new_text(run, [&] { return field.substr(kAtPrefix.size()); }); });
             }
             return;
     }
@@ -92,23 +116,24 @@ void normalise(Run& run, const Question& question) {
 
 // The modem question: its warning above it, and its default standing for no
 // initialisation string, so the default is not normalised.
-void ask_modem_question(Run& run, const Question& question) {
+void ask_modem_question(Run& run, const Question& question, StepId steps) {
     Console& console = run.console();
     std::string& field = run.state().record[question.field];
-    run.step([&] { console.locate(kQuestionLine, kQuestionColumn); });
-    run.step([&] {
+    run.step(steps.next(WarningPlaced), [&] { console.locate(kQuestionLine, kQuestionColumn); });
+    run.step(steps.next(WarningWritten), [&] {
         console.write_text(question.warning);
         console.new_line();
     });
-    run.step([&] { console.locate(question.row, kQuestionColumn); });
-    run.step([&] { field = read_answer(console, question.prompt); });
+    run.step(steps.next(Placed), [&] { console.locate(question.row, kQuestionColumn); });
+    run.step(steps.next(Answered), [&] { field = read_answer(console, question.prompt); });
     if (field.empty()) {
-        run.step([&] { field = new_text(run, [&] { return std::string(question.default_answer); }); });
+        run.step(steps.next(Defaulted),
+                 [&] { field = new_text(run, [&] { return std::string(question.default_answer); }); });
     } else {
-        normalise(run, question);
+        normalise(run, question, steps);
     }
-    clear_question_line(run, kQuestionLine);
-    clear_question_line(run, question.row);
+    clear_question_line(run, kQuestionLine, steps.next(LineCleared));
+    clear_question_line(run, question.row, steps.next(SecondLineCleared));
 }
 
 }  // namespace
@@ -121,32 +146,35 @@ std::string upper_case(std::string_view text) {
     return upper;
 }
 
-void clear_question_line(Run& run, int row) {
+void clear_question_line(Run& run, int row, StepId first) {
     Console& console = run.console();
-    run.step([&] { console.locate(row, kQuestionColumn); });
-    run.step([&] {
+    run.step(first, [&] { console.locate(row, kQuestionColumn); });
+    run.step(first.next(), [&] {
         console.write_text(console.repeat_char(kClearingBlanks, ' '));
         console.new_line();
     });
 }
 
 bool ask_colour_question(Run& run) {
-    ask_answer(run, kColourQuestion);
-    normalise(run, kColourQuestion);
+    ask_answer(run, kColourQuestion, Step::ColourQuestion);
+    normalise(run, kColourQuestion, Step::ColourQuestion);
     return run.state().record[Field::ColourAnswer].starts_with('Y');
 }
 
 void ask_setup_questions(Run& run) {
-    if (run.state().colour_scheme) run.step([&] { run.console().set_colour(kSetupColour); });
-    clear_question_line(run, kQuestionLine);
-    for (const Question& question : kSetupQuestions) {
+    if (run.state().colour_scheme)
+        run.step(Step::SetupColour, [&] { run.console().set_colour(kSetupColour); });
+    clear_question_line(run, kQuestionLine, Step::SetupLineCleared);
+    for (std::size_t i = 0; i < std::size(kSetupQuestions); ++i) {
+        const Question& question = kSetupQuestions[i];
+        const StepId steps{Step::SetupQuestions, kQuestionSteps * static_cast<int>(i)};
         if (!question.warning.empty()) {
-            ask_modem_question(run, question);
+            ask_modem_question(run, question, steps);
             continue;
         }
-        ask_answer(run, question);
-        normalise(run, question);
-        clear_question_line(run, kQuestionLine);
+        ask_answer(run, question, steps);
+        normalise(run, question, steps);
+        clear_question_line(run, kQuestionLine, steps.next(LineCleared));
     }
 }
 

@@ -34,7 +34,7 @@ EndOfRun Run::execute() {
         console_.open_console();
         state_ = RunState{};
         state_.trap.armed = true;
-        step([&] { state_.command_text = command_text_from(arguments_); });
+        step(Step::CommandText, [&] { state_.command_text = command_text_from(arguments_); });
 
         show_title_panel(*this, Scheme::Monochrome);
         if (ask_colour_question(*this)) {
@@ -43,22 +43,22 @@ EndOfRun Run::execute() {
         }
         ask_setup_questions(*this);
         write_config_file(*this);
-        step([&] { console_.pause_seconds(1); });
+        step(Step::CompletionPause, [&] { console_.pause_seconds(1); });
 
         if (state_.command_text == kHandOffSwitch) {
-            clear_question_line(*this, 17);
-            step([&] { console_.locate(17, 22); });
-            step([&] { console_.set_colour(state_.colour_scheme ? 30 : 23); });
-            step([&] {
+            clear_question_line(*this, 17, Step::HandOffLineCleared);
+            step(Step::HandOffPlaced, [&] { console_.locate(17, 22); });
+            step(Step::HandOffColour, [&] { console_.set_colour(state_.colour_scheme ? 30 : 23); });
+            step(Step::HandOffMessage, [&] {
                 console_.write_text(kHandOffMessage);
                 console_.new_line();
             });
-            step([&] { console_.pause_seconds(4); });
+            step(Step::HandOffPause, [&] { console_.pause_seconds(4); });
         } else {
-            step([&] { console_.clear_screen(); });
-            step([&] { console_.locate(2, 1); });
-            if (state_.colour_scheme) step([&] { console_.set_colour(14); });
-            step([&] {
+            step(Step::BannerScreenCleared, [&] { console_.clear_screen(); });
+            step(Step::BannerPlaced, [&] { console_.locate(2, 1); });
+            if (state_.colour_scheme) step(Step::BannerColour, [&] { console_.set_colour(14); });
+            step(Step::BannerWritten, [&] {
                 console_.write_text(kBanner);
                 console_.new_line();
             });

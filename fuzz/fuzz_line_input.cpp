@@ -20,7 +20,7 @@
 
 #include "console/console.h"
 #include "fuzz/invariants.h"
-#include "platform/posix/key_decoder.h"
+#include "platform/vt/key_decoder.h"
 #include "support/fake_platform.h"
 
 namespace quarre::fuzz {

@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <source_location>
 #include <span>
 #include <string_view>
 
@@ -16,11 +15,10 @@
 
 namespace quarre::fuzz {
 
-inline void require(bool holds, const char* what,
-                    std::source_location where = std::source_location::current()) {
+// Each invariant's text is its own, so it tells which one broke.
+inline void require(bool holds, const char* what) {
     if (holds) return;
-    std::fprintf(stderr, "invariant broken (%s:%u): %s\n", where.file_name(),
-                 static_cast<unsigned>(where.line()), what);
+    std::fprintf(stderr, "invariant broken: %s\n", what);
     std::abort();
 }
 

@@ -30,7 +30,7 @@ TEST_P(ErrorLine, NumberRightAlignedOrMarkedAndTheDeviceWhole) {
     run.console().open_console();
     run.state().trap.armed = true;
     run.state().device_name = c.device;
-    run.handle_error(RunError{c.number}, std::source_location::current());
+    run.handle_error(RunError{c.number}, Step::CommandText);
     EXPECT_EQ(rtrim(row_text(run.console().screen().image(), 6)), std::string(27, ' ') + c.line);
 }
 
@@ -50,7 +50,7 @@ TEST(ErrorTrap, ScreenFor71WithADeviceName) {
     run.state().trap.armed = true;
     run.state().device_name = "A:";
     TimePoint start = machine.timer.time;
-    run.handle_error(RunError{71}, std::source_location::current());
+    run.handle_error(RunError{71}, Step::CommandText);
     const ScreenImage& screen = run.console().screen().image();
     std::vector<std::string> expected(25, "");
     expected[5] = std::string(27, ' ') + "ERROR 71 OCCURRED (WITH A:)";
@@ -89,7 +89,7 @@ TEST(ErrorTrap, TranslationsAndWhereTheCursorIsLeft) {
         quarre::Run run(platform, {});
         run.console().open_console();
         run.state().trap.armed = true;
-        run.handle_error(RunError{c.number}, std::source_location::current());
+        run.handle_error(RunError{c.number}, Step::CommandText);
         const ScreenImage& screen = run.console().screen().image();
         for (int row = 11; row <= 25; ++row) {
             std::string expected;

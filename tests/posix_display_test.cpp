@@ -15,8 +15,8 @@
 #include <cstring>
 #include <string>
 
-#include "platform/posix/frame_encoder.h"
 #include "platform/posix/signals.h"
+#include "platform/vt/frame_encoder.h"
 
 namespace quarre::posix {
 namespace {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/cp437.h"
-#include "platform/posix/frame_encoder.h"
+#include "platform/vt/cp437.h"
+#include "platform/vt/frame_encoder.h"
 
 namespace quarre::posix {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/posix/terminal_style.h"
+#include "platform/vt/terminal_style.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <array>
 #include <cerrno>
 #include <csignal>
 #include <system_error>
@@ -61,30 +59,6 @@ termios raw_mode_of(const termios& found) {
 #endif
     raw.c_cc[VQUIT] = kQuitCharacter;
     return raw;
-}
-
-std::string size_notice(int rows, int columns) {
-    // The longest form that fits the row; the last is cut if even it does not.
-    struct Form {
-        std::string_view before_needed;
-        std::string_view before_actual;
-    };
-    constexpr std::array<Form, 4> kForms = {{
-        {"quarre-setup needs ", "; this terminal is "},
-        {"quarre-setup needs ", ", has "},
-        {"needs ", ", has "},
-        {"", " > "},
-    }};
-    std::string needed = std::to_string(kScreenColumns) + "x" + std::to_string(kScreenRows);
-    std::string actual = std::to_string(columns) + "x" + std::to_string(rows);
-    auto width = static_cast<std::size_t>(std::max(columns, 0));
-    std::string notice;
-    for (const Form& form : kForms) {
-        notice = std::string(form.before_needed) + needed + std::string(form.before_actual) + actual;
-        if (notice.size() <= width) return notice;
-    }
-    notice.resize(width);
-    return notice;
 }
 
 PosixDisplay::PosixDisplay(PosixSignals& signals, TerminalStyle style, int input_fd, int output_fd)

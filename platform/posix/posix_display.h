@@ -8,9 +8,10 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "platform/posix/frame_encoder.h"
 #include "platform/posix/signals.h"
-#include "platform/posix/terminal_style.h"
+#include "platform/vt/frame_encoder.h"
+#include "platform/vt/size_notice.h"
+#include "platform/vt/terminal_style.h"
 
 namespace quarre::posix {
 
@@ -18,10 +19,6 @@ namespace quarre::posix {
 // processing; signals stay on for the quit character (the break key, Ctrl+\)
 // alone, and do not flush what is queued.
 termios raw_mode_of(const termios& found);
-
-// The notice shown in place of the model on a terminal that is too small,
-// cut to its width.
-std::string size_notice(int rows, int columns);
 
 class PosixDisplay final : public Display {
 public:

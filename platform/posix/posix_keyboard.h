@@ -5,8 +5,8 @@
 #include <functional>
 
 #include "platform/platform.h"
-#include "platform/posix/key_decoder.h"
 #include "platform/posix/signals.h"
+#include "platform/vt/key_decoder.h"
 
 namespace quarre::posix {
 

@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-#include "platform/posix/terminal_style.h"
+#include "platform/vt/terminal_style.h"
 
 namespace quarre::posix {
 

@@ -1,4 +1,4 @@
-#include "platform/posix/key_decoder.h"
+#include "platform/vt/key_decoder.h"
 
 namespace quarre::posix {
 namespace {

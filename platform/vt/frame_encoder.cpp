@@ -1,8 +1,8 @@
-#include "platform/posix/frame_encoder.h"
+#include "platform/vt/frame_encoder.h"
 
 #include <algorithm>
 
-#include "platform/posix/cp437.h"
+#include "platform/vt/cp437.h"
 
 namespace quarre::posix {
 namespace {

@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "platform/platform.h"
-#include "platform/posix/terminal_style.h"
+#include "platform/vt/terminal_style.h"
 
 namespace quarre::posix {
 

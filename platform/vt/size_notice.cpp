@@ -1,0 +1,34 @@
+#include "platform/vt/size_notice.h"
+
+#include <algorithm>
+#include <array>
+
+#include "platform/platform.h"
+
+namespace quarre::posix {
+
+std::string size_notice(int rows, int columns) {
+    // The longest form that fits the row; the last is cut if even it does not.
+    struct Form {
+        std::string_view before_needed;
+        std::string_view before_actual;
+    };
+    constexpr std::array<Form, 4> kForms = {{
+        {"quarre-setup needs ", "; this terminal is "},
+        {"quarre-setup needs ", ", has "},
+        {"needs ", ", has "},
+        {"", " > "},
+    }};
+    std::string needed = std::to_string(kScreenColumns) + "x" + std::to_string(kScreenRows);
+    std::string actual = std::to_string(columns) + "x" + std::to_string(rows);
+    auto width = static_cast<std::size_t>(std::max(columns, 0));
+    std::string notice;
+    for (const Form& form : kForms) {
+        notice = std::string(form.before_needed) + needed + std::string(form.before_actual) + actual;
+        if (notice.size() <= width) return notice;
+    }
+    notice.resize(width);
+    return notice;
+}
+
+}  // namespace quarre::posix
