@@ -8,7 +8,6 @@
 #include "console/console.h"
 
 #include <cmath>
-#include <new>
 
 namespace quarre {
 
@@ -22,11 +21,6 @@ constexpr std::int64_t kTickDenominator = 59659;
 // The error tone: 144 x 2048 / 1193180 s.
 constexpr TimePoint kToneLength{144LL * 2048 * 1000000000LL / 1193180};
 constexpr double kLongestPause = 86400.0;
-
-constexpr std::uint8_t kByteBell = 7;
-constexpr std::uint8_t kByteLineFeed = 10;
-constexpr std::uint8_t kByteReturn = 13;
-constexpr std::uint8_t kByteCursorLeft = 29;
 
 bool in_range(int value, int low, int high) { return value >= low && value <= high; }
 
@@ -85,14 +79,14 @@ void Console::put_text(std::string_view text) {
     for (char c : text) {
         auto byte = static_cast<std::uint8_t>(c);
         switch (byte) {
-            case kByteReturn:
-            case kByteLineFeed:
+            case kCodeEnter:
+            case kCodeLineFeed:
                 screen_.line_break();
                 break;
-            case kByteCursorLeft:
+            case kCodeCursorLeft:
                 screen_.cursor_left();
                 break;
-            case kByteBell:
+            case kCodeBell:
                 beep();
                 break;
             default:
@@ -103,6 +97,11 @@ void Console::put_text(std::string_view text) {
 
 void Console::new_line() { screen_.line_break(); }
 
+void Console::write_line(std::string_view text) {
+    write_text(text);
+    new_line();
+}
+
 void Console::spaces(std::uint8_t count) {
     for (int i = 0; i < count % kScreenColumns; ++i) screen_.put_glyph(' ');
 }
@@ -110,11 +109,7 @@ void Console::spaces(std::uint8_t count) {
 std::string Console::repeat_char(int count, int code) {
     check_fault(Operation::RepeatChar);
     if (count < 0 || !in_range(code, 0, 255)) throw RunError{kErrorBadArgument};
-    try {
-        return std::string(static_cast<std::size_t>(count), static_cast<char>(code));
-    } catch (const std::bad_alloc&) {
-        throw RunError{kErrorNoStorage};
-    }
+    return new_text([&] { return std::string(static_cast<std::size_t>(count), static_cast<char>(code)); });
 }
 
 void Console::pause_seconds(double seconds) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,22 +41,25 @@ struct EndOfRun {
 inline constexpr int kErrorBadArgument = 5;
 inline constexpr int kErrorNoStorage = 14;
 
+// One cell of the text screen: a glyph and its attribute.
 using ScreenCell = Cell;
 
-// PC colour attribute helpers.
-constexpr std::uint8_t make_attribute(int foreground, int background, bool blink = false) {
-    return static_cast<std::uint8_t>((foreground & 15) | ((background & 7) << 4) | (blink ? 0x80 : 0));
+// A new text made by `make`; no storage left for it is error 14.
+template <typename Make>
+std::string new_text(Make&& make) {
+    try {
+        return make();
+    } catch (const std::bad_alloc&) {
+        throw RunError{kErrorNoStorage};
+    }
 }
-constexpr int foreground_of(std::uint8_t attribute) { return attribute & 15; }
-constexpr int background_of(std::uint8_t attribute) { return (attribute >> 4) & 7; }
-constexpr bool blinks(std::uint8_t attribute) { return (attribute & 0x80) != 0; }
 
 // The cell grid and its rules: wrap after column 80, rows 1-24 scroll, row 25
 // stays. Pure: no platform, no errors.
 class TextScreen {
 public:
     const ScreenImage& image() const { return image_; }
-    const Cell& cell(int row, int column) const { return image_.at(row, column); }
+    const ScreenCell& cell(int row, int column) const { return image_.at(row, column); }
     int row() const { return image_.cursor_row; }
     int column() const { return image_.cursor_column; }
     std::uint8_t colours() const { return colours_; }
@@ -103,6 +107,8 @@ public:
     void set_colour(std::optional<int> foreground, std::optional<int> background = std::nullopt);
     void write_text(std::string_view text);
     void new_line();
+    // One written line: write_text, then new_line.
+    void write_line(std::string_view text);
     void spaces(std::uint8_t count);
     std::string repeat_char(int count, int code);
     void pause_seconds(double seconds);
@@ -117,8 +123,9 @@ public:
     void show_cursor(bool visible) { screen_.show_cursor(visible); }
     // The break test, then the next key; ends the run on a break request.
     Key next_key();
-    // Ends the run when a terminating signal has arrived: for work that makes
-    // no wait, such as the file's lines, so that nothing is committed after it.
+    // Ends the run when the platform has asked for it to end at once: for work
+    // that makes no wait, such as the file's lines, so that nothing is
+    // committed after the request.
     void signal_test();
     // Raises the error a test planted for `operation`, if any.
     void check_fault(Operation operation);

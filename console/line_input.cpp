@@ -1,7 +1,5 @@
 // read_answer: a prompt, one line typed and edited only at its end, and the
 // answer made from it. Keys that cannot be used are dropped without a sound.
-#include <new>
-
 #include "console/console.h"
 
 namespace quarre {
@@ -9,9 +7,6 @@ namespace quarre {
 namespace {
 
 constexpr std::size_t kLongestAnswer = 255;
-constexpr std::uint8_t kKeyBackspace = 8;
-constexpr std::uint8_t kKeyEnter = 13;
-constexpr std::uint8_t kKeyEsc = 27;
 // Cursor left, a blank, cursor left: the cell becomes blank and the cursor stands on it.
 constexpr std::string_view kErase = "\x1d \x1d";
 
@@ -49,10 +44,10 @@ std::string read_answer(Console& console, std::string_view prompt) {
             continue;
         }
         if (key.kind != Key::Kind::Character) continue;
-        if (key.code == kKeyEnter) break;
-        if (key.code == kKeyBackspace) {
+        if (key.code == kCodeEnter) break;
+        if (key.code == kCodeBackspace) {
             if (!line.empty()) erase_last();
-        } else if (key.code == kKeyEsc) {
+        } else if (key.code == kCodeEscape) {
             while (!line.empty()) erase_last();
         } else if (printable(key.code) && line.size() < kLongestAnswer) {
             line.push_back(static_cast<char>(key.code));
@@ -63,11 +58,7 @@ std::string read_answer(Console& console, std::string_view prompt) {
     console.show_cursor(false);
     console.new_line();
     console.check_fault(Operation::AnswerStorage);
-    try {
-        return make_answer(line);
-    } catch (const std::bad_alloc&) {
-        throw RunError{kErrorNoStorage};
-    }
+    return new_text([&] { return make_answer(line); });
 }
 
 }  // namespace quarre

@@ -20,7 +20,7 @@ void TextScreen::move_cursor(int row, int column) {
 }
 
 void TextScreen::put_glyph(std::uint8_t character) {
-    image_.at(image_.cursor_row, image_.cursor_column) = Cell{character, colours_};
+    image_.at(image_.cursor_row, image_.cursor_column) = ScreenCell{character, colours_};
     if (++image_.cursor_column > kScreenColumns) line_break();
 }
 
@@ -44,7 +44,7 @@ void TextScreen::cursor_left() {
 }
 
 void TextScreen::clear() {
-    image_.cells.fill(Cell{' ', colours_});
+    image_.cells.fill(ScreenCell{' ', colours_});
     move_cursor(1, 1);
 }
 
@@ -52,7 +52,7 @@ void TextScreen::scroll() {
     auto first = image_.cells.begin();
     auto row_start = [&](int row) { return first + (row - 1) * kScreenColumns; };
     std::copy(row_start(2), row_start(kScrollBottom + 1), row_start(1));
-    std::fill(row_start(kScrollBottom), row_start(kScrollBottom + 1), Cell{' ', colours_});
+    std::fill(row_start(kScrollBottom), row_start(kScrollBottom + 1), ScreenCell{' ', colours_});
 }
 
 }  // namespace quarre

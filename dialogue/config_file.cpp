@@ -2,6 +2,7 @@
 // go to a temporary file that replaces the old one only once all of them and
 // the close have succeeded; a failure leaves the old file as it was.
 #include <cstdint>
+#include <span>
 
 #include "dialogue/dialogue.h"
 
@@ -50,21 +51,16 @@ void write_text(Run& run, FileHandle file, std::string_view text) {
 
 // One line of the file: the field's bytes as stored, then the line end. A
 // failed text leaves its line end unwritten.
-void write_line(Run& run, Field field, int& lines_written) {
+void write_file_line(Run& run, Field field, int& lines_written) {
     const FileHandle file = open_file(run);
     write_text(run, file, run.state().record[field]);
     write_text(run, file, kLineEnd);
     ++lines_written;
 }
 
-void write_message(Console& console, std::string_view text) {
-    console.write_text(text);
-    console.new_line();
-}
-
 // Written where the cursor stands, in the colours in force.
 [[noreturn]] void quit(Run& run) {
-    run.step(Step::QuittingMessage, [&] { write_message(run.console(), kQuittingMessage); });
+    run.step(Step::QuittingMessage, [&] { run.console().write_line(kQuittingMessage); });
     run.end_run(kNotWrittenExitCode);
 }
 
@@ -79,7 +75,7 @@ void write_config_file(Run& run) {
         if (state.colour_scheme) console.set_colour(kWritingColour);
     });
     run.step(Step::WritingPlaced, [&] { console.locate(kWritingMessage.row, kWritingMessage.column); });
-    run.step(Step::WritingMessage, [&] { write_message(console, kWritingMessage.text); });
+    run.step(Step::WritingMessage, [&] { console.write_line(kWritingMessage.text); });
 
     run.step(Step::FileCreated, [&] {
         const auto [file, fault] = files.create_replacement(kConfigFileName);
@@ -101,7 +97,7 @@ void write_config_file(Run& run) {
     int lines_written = 0;
     for (std::size_t line = 0; line < kFieldCount; ++line) {
         run.step({Step::FileLines, static_cast<int>(line)},
-                 [&] { write_line(run, static_cast<Field>(line), lines_written); });
+                 [&] { write_file_line(run, static_cast<Field>(line), lines_written); });
     }
 
     // The close: committed only when every line got through. The file counts
@@ -124,11 +120,11 @@ void write_config_file(Run& run) {
     run.step(Step::WrittenLinePlaced,
              [&] { console.locate(kQuestionLineBlanks.row, kQuestionLineBlanks.column); });
     run.step(Step::WrittenLineBlanked,
-             [&] { write_message(console, console.repeat_char(kQuestionLineBlankCount, kBlank)); });
+             [&] { console.write_line(console.repeat_char(kQuestionLineBlankCount, kBlank)); });
     run.step(Step::WrittenColour,
              [&] { console.set_colour(state.colour_scheme ? kWrittenColour : kWrittenMonochrome); });
     run.step(Step::WrittenPlaced, [&] { console.locate(kWrittenMessage.row, kWrittenMessage.column); });
-    run.step(Step::WrittenMessage, [&] { write_message(console, kWrittenMessage.text); });
+    run.step(Step::WrittenMessage, [&] { console.write_line(kWrittenMessage.text); });
 }
 
 }  // namespace quarre

@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,7 +41,6 @@ struct ConfigRecord {
 struct ErrorTrap {
     bool armed = false;
     bool handling = false;
-    int current_number = 0;
 };
 
 struct RunState {
@@ -120,15 +118,8 @@ std::string upper_case(std::string_view text);
 // The configuration file.
 void write_config_file(Run& run);
 
-// The error trap's texts.
+// The error trap's line: "ERROR ", the number in a field of two, " OCCURRED (WITH ".
 std::string error_line_first_piece(int number);
-struct Translation {
-    int number;
-    int row;
-    int column;
-    std::string_view text;
-};
-std::span<const Translation> translations();
 
 // The fault of a failed file operation to the dialogue's error number, and
 // whether it is a device condition (which records the device name).

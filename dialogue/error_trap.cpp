@@ -12,6 +12,13 @@ namespace quarre {
 
 namespace {
 
+struct Translation {
+    int number;
+    int row;
+    int column;
+    std::string_view text;
+};
+
 constexpr Translation kTranslations[] = {
     {25, 18, 26, "TRANSLATION:  DEVICE FAULT!"},
     {27, 18, 24, "YOUR PRINTER IS OUT OF PAPER?"},
@@ -52,8 +59,6 @@ std::string error_line_first_piece(int number) {
     return "ERROR " + field + " OCCURRED (WITH ";
 }
 
-std::span<const Translation> translations() { return kTranslations; }
-
 static_assert(2 * static_cast<int>(std::size(kTranslations)) <= step_count(Step::TrapTranslations));
 
 void Run::handle_error(const RunError& error, StepId failed) {
@@ -77,7 +82,6 @@ void Run::handle_error(const RunError& error, StepId failed) {
     if (trap.handling || !trap.armed) report(error.number, failed);
 
     trap.handling = true;
-    trap.current_number = error.number;
     // Each of the trap's own steps; a failure in one of them is reported.
     auto trap_step = [&](StepId step, auto&& body) {
         try {
@@ -95,16 +99,12 @@ void Run::handle_error(const RunError& error, StepId failed) {
     trap_step(Step::TrapErrorLinePlaced, [&] { console.locate(kErrorLineRow, kErrorLineColumn); });
     trap_step(Step::TrapErrorLine, [&] {
         console.write_text(error_line_first_piece(number));
-        console.write_text(device + ")");
-        console.new_line();
+        console.write_line(device + ")");
     });
     StepId notice_step = Step::TrapNotices;
     for (const ScreenText& line : {kPleaseFix, kPressAnyKey}) {
         trap_step(notice_step, [&] { console.locate(line.row, line.column); });
-        trap_step(notice_step.next(), [&] {
-            console.write_text(line.text);
-            console.new_line();
-        });
+        trap_step(notice_step.next(), [&] { console.write_line(line.text); });
         notice_step = notice_step.next(2);
     }
     state_.write_failed = true;
@@ -113,15 +113,11 @@ void Run::handle_error(const RunError& error, StepId failed) {
         if (translation.number != number) continue;
         const StepId placed{Step::TrapTranslations, 2 * static_cast<int>(i)};
         trap_step(placed, [&] { console.locate(translation.row, translation.column); });
-        trap_step(placed.next(), [&] {
-            console.write_text(translation.text);
-            console.new_line();
-        });
+        trap_step(placed.next(), [&] { console.write_line(translation.text); });
     }
     trap_step(Step::TrapPause, [&] { console.pause_seconds(1); });
     trap_step(Step::TrapColoursRestored, [&] { console.set_colour(7, 0); });
     trap.handling = false;
-    trap.current_number = 0;
 }
 
 }  // namespace quarre

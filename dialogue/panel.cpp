@@ -75,10 +75,7 @@ void draw_frame(Run& run, Step steps, int top, int left, int height, int width) 
         run.step(row_step(drawn, 1), [&] { console.write_text(opening); });
         run.step(row_step(drawn, 2),
                  [&] { console.write_text(console.repeat_char(width - 2, kHorizontal)); });
-        run.step(row_step(drawn, 3), [&] {
-            console.write_text(closing);
-            console.new_line();
-        });
+        run.step(row_step(drawn, 3), [&] { console.write_line(closing); });
     };
 
     edge_row(0, top, kTopLeft, kTopRight);
@@ -87,8 +84,7 @@ void draw_frame(Run& run, Step steps, int top, int left, int height, int width) 
         run.step(row_step(i, 1), [&] { console.write_text(kVertical); });
         run.step(row_step(i, 2), [&] {
             console.spaces(static_cast<std::uint8_t>(width - 2));
-            console.write_text(kVertical);
-            console.new_line();
+            console.write_line(kVertical);
         });
     }
     // A frame of one row draws its bottom over its top, as a row of its own.
@@ -107,10 +103,7 @@ void show_title_panel(Run& run, Scheme scheme) {
         int colour = colour_scheme ? line.colour_colour : line.monochrome_colour;
         if (colour != kKeepColour) run.step({steps, first}, [&] { console.set_colour(colour); });
         run.step({steps, first + 1}, [&] { console.locate(line.row, line.column); });
-        run.step({steps, first + 2}, [&] {
-            console.write_text(line.text);
-            console.new_line();
-        });
+        run.step({steps, first + 2}, [&] { console.write_line(line.text); });
     }
     draw_frame(run, colour_scheme ? Step::ColourQuestionFrame : Step::MonochromeQuestionFrame,
                kQuestionFrame);

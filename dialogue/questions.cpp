@@ -2,7 +2,7 @@
 // defaults and normalisations. Nothing typed is validated and no question is
 // asked twice.
 #include <iterator>
-#include <new>
+#include <utility>
 
 #include "dialogue/dialogue.h"
 
@@ -65,15 +65,11 @@ static_assert(kQuestionSteps <= step_count(Step::ColourQuestion));
 static_assert(kQuestionSteps * static_cast<int>(std::size(kSetupQuestions)) <=
               step_count(Step::SetupQuestions));
 
-// A new text made from `make`; no storage left for it is error 14.
+// A new text made from an answer by `make`; no storage left for it is error 14.
 template <typename Make>
-std::string new_text(Run& run, Make make) {
+std::string new_text(Run& run, Make&& make) {
     run.console().check_fault(Operation::TextStorage);
-    try {
-        return make();
-    } catch (const std::bad_alloc&) {
-        throw RunError{kErrorNoStorage};
-    }
+    return quarre::new_text(std::forward<Make>(make));
 }
 
 // The placement, the question, the test for an empty answer and the default.
@@ -120,10 +116,7 @@ void ask_modem_question(Run& run, const Question& question, StepId steps) {
     Console& console = run.console();
     std::string& field = run.state().record[question.field];
     run.step(steps.next(WarningPlaced), [&] { console.locate(kQuestionLine, kQuestionColumn); });
-    run.step(steps.next(WarningWritten), [&] {
-        console.write_text(question.warning);
-        console.new_line();
-    });
+    run.step(steps.next(WarningWritten), [&] { console.write_line(question.warning); });
     run.step(steps.next(Placed), [&] { console.locate(question.row, kQuestionColumn); });
     run.step(steps.next(Answered), [&] { field = read_answer(console, question.prompt); });
     if (field.empty()) {
@@ -149,10 +142,7 @@ std::string upper_case(std::string_view text) {
 void clear_question_line(Run& run, int row, StepId first) {
     Console& console = run.console();
     run.step(first, [&] { console.locate(row, kQuestionColumn); });
-    run.step(first.next(), [&] {
-        console.write_text(console.repeat_char(kClearingBlanks, ' '));
-        console.new_line();
-    });
+    run.step(first.next(), [&] { console.write_line(console.repeat_char(kClearingBlanks, ' ')); });
 }
 
 bool ask_colour_question(Run& run) {

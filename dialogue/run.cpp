@@ -49,19 +49,13 @@ EndOfRun Run::execute() {
             clear_question_line(*this, 17, Step::HandOffLineCleared);
             step(Step::HandOffPlaced, [&] { console_.locate(17, 22); });
             step(Step::HandOffColour, [&] { console_.set_colour(state_.colour_scheme ? 30 : 23); });
-            step(Step::HandOffMessage, [&] {
-                console_.write_text(kHandOffMessage);
-                console_.new_line();
-            });
+            step(Step::HandOffMessage, [&] { console_.write_line(kHandOffMessage); });
             step(Step::HandOffPause, [&] { console_.pause_seconds(4); });
         } else {
             step(Step::BannerScreenCleared, [&] { console_.clear_screen(); });
             step(Step::BannerPlaced, [&] { console_.locate(2, 1); });
             if (state_.colour_scheme) step(Step::BannerColour, [&] { console_.set_colour(14); });
-            step(Step::BannerWritten, [&] {
-                console_.write_text(kBanner);
-                console_.new_line();
-            });
+            step(Step::BannerWritten, [&] { console_.write_line(kBanner); });
         }
         end_run(0);
     } catch (const EndOfRun& ended) {

@@ -8,7 +8,7 @@
 //            it is read-only, bit 5 a directory has its name;
 //   1 byte   how many faults follow (low three bits), then 4 bytes each:
 //            kind, first call that fails, how many more fail, error number
-//            (for a file call: which FileFault);
+//            (for a file call: which FileFault, by its number);
 //   1 byte   a pause during which something happens (low five bits: which
 //            sleep, 0 none; high bits: what, kMoments);
 //   1 byte   the same for a file-system call, counted over all kinds;
@@ -20,7 +20,6 @@
 // CR LF, a run that did not commit (failed, broken off or signalled) leaves
 // the old file exactly as it was, and no temporary file is left open.
 #include <array>
-#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -44,9 +43,15 @@ const std::vector<std::string> kCommandLines[7] = {
     {}, {"/S"}, {" /S"}, {"/s"}, {"/S", "x"}, {"/S "}, {"", "", "/S"},
 };
 
-constexpr std::size_t kConsoleOperations = 8;                    // Locate .. TextStorage
-constexpr std::size_t kFileCalls = 4;                            // Create .. Discard
-constexpr int kFileFaults = static_cast<int>(FileFault::Other);  // NoMedium .. Other
+constexpr std::size_t kConsoleOperations = 8;                        // Locate .. TextStorage
+constexpr std::size_t kFileCalls = 4;                                // Create .. Discard
+constexpr int kFileFaults = static_cast<int>(FileFault::Other) + 1;  // None .. Other
+
+// Three requests to end the run at once, by the platform's own ids (on POSIX
+// SIGINT, SIGTERM and SIGHUP).
+constexpr int kInterruptRequest = 1;
+constexpr int kTerminateRequest = 2;
+constexpr int kHangUpRequest = 3;
 
 // What happens at a chosen pause or file-system call.
 enum class Moment : std::uint8_t { BreakKey, Interrupt, Terminate, HangUp };
@@ -97,7 +102,9 @@ void plant_fault(ByteReader& reader, Plan& plan, testing::FakeFiles& files) {
     }
     const auto call = static_cast<FileCall>((kind >> 1) % kFileCalls);
     if (call == FileCall::Discard) plan.discard_can_fail = true;
-    files.fail(call, first, static_cast<FileFault>(1 + value % kFileFaults), first + more);
+    // The value is the fault's number in FileFault; None would be no fault, so it stands for Other.
+    const auto fault = static_cast<FileFault>(value % kFileFaults);
+    files.fail(call, first, fault == FileFault::None ? FileFault::Other : fault, first + more);
 }
 
 Plan plan_from(ByteReader& reader, testing::FakeFiles& files) {
@@ -120,7 +127,7 @@ Plan plan_from(ByteReader& reader, testing::FakeFiles& files) {
 }
 
 // One key byte: 0 the end of input, 1 Left, 2 a key without a character, 3
-// the break key, 4-6 SIGINT, SIGTERM, SIGHUP, 10 Enter, 127 Backspace, any
+// the break key, 4-6 the three requests to end at once, 10 Enter, 127 Backspace, any
 // other byte the character of that code.
 FakeKeyboard::Event key_event(std::uint8_t byte) {
     using Kind = FakeKeyboard::Event::Kind;
@@ -137,11 +144,11 @@ FakeKeyboard::Event key_event(std::uint8_t byte) {
         case 3:
             return {Kind::Break, {}, 0};
         case 4:
-            return {Kind::Terminate, {}, SIGINT};
+            return {Kind::Terminate, {}, kInterruptRequest};
         case 5:
-            return {Kind::Terminate, {}, SIGTERM};
+            return {Kind::Terminate, {}, kTerminateRequest};
         case 6:
-            return {Kind::Terminate, {}, SIGHUP};
+            return {Kind::Terminate, {}, kHangUpRequest};
         case 10:
             return character(13);
         case 127:
@@ -157,13 +164,13 @@ void make_happen(Moment moment, FakeMachine& machine) {
             machine.signals.break_pending = true;
             return;
         case Moment::Interrupt:
-            machine.signals.terminated = SIGINT;
+            machine.signals.terminated = kInterruptRequest;
             return;
         case Moment::Terminate:
-            machine.signals.terminated = SIGTERM;
+            machine.signals.terminated = kTerminateRequest;
             return;
         case Moment::HangUp:
-            machine.signals.terminated = SIGHUP;
+            machine.signals.terminated = kHangUpRequest;
             return;
     }
 }
@@ -224,7 +231,8 @@ int fuzz_dialogue(std::span<const std::uint8_t> input) {
     const EndOfRun end = run.execute();
     const RunState& state = run.state();
 
-    const bool known_request = end.request == SIGINT || end.request == SIGTERM || end.request == SIGHUP;
+    const bool known_request =
+        end.request == kInterruptRequest || end.request == kTerminateRequest || end.request == kHangUpRequest;
     require(end.cause == EndOfRun::Cause::Terminated
                 ? known_request && end.exit_code == 0
                 : end.request == 0 && (end.exit_code == 0 || end.exit_code == 1),

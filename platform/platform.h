@@ -32,6 +32,23 @@ struct Cell {
     friend bool operator==(Cell, Cell) = default;
 };
 
+// A PC text attribute made and taken apart.
+constexpr std::uint8_t make_attribute(int foreground, int background, bool blink = false) {
+    return static_cast<std::uint8_t>((foreground & 15) | ((background & 7) << 4) | (blink ? 0x80 : 0));
+}
+constexpr int foreground_of(std::uint8_t attribute) { return attribute & 15; }
+constexpr int background_of(std::uint8_t attribute) { return (attribute >> 4) & 7; }
+constexpr bool blinks(std::uint8_t attribute) { return (attribute & 0x80) != 0; }
+
+// The PC's control codes: of keys (Enter, Backspace, Esc) and of the bytes of
+// a text that act on the screen instead of showing a glyph.
+inline constexpr std::uint8_t kCodeBell = 7;
+inline constexpr std::uint8_t kCodeBackspace = 8;
+inline constexpr std::uint8_t kCodeLineFeed = 10;
+inline constexpr std::uint8_t kCodeEnter = 13;  // also the carriage return of a text
+inline constexpr std::uint8_t kCodeEscape = 27;
+inline constexpr std::uint8_t kCodeCursorLeft = 29;
+
 // What the display shows: the cells, where the cursor is and whether it shows.
 struct ScreenImage {
     std::array<Cell, kScreenRows * kScreenColumns> cells{};
@@ -58,7 +75,6 @@ struct Key {
     friend bool operator==(Key, Key) = default;
 };
 
-using Clock = std::chrono::steady_clock;
 using TimePoint = std::chrono::nanoseconds;  // since an arbitrary monotonic origin
 
 // Why a wait ended.
@@ -99,7 +115,7 @@ public:
     virtual ~Timer() = default;
     virtual TimePoint now() = 0;
     // Sleeps until `deadline`; returns Wake::Deadline, or Wake::Terminate when a
-    // terminating signal arrives first.
+    // request to end the run at once comes first.
     virtual Wake sleep_until(TimePoint deadline) = 0;
 };
 

@@ -161,7 +161,8 @@ TEST_F(ConsoleTest, LocateChecksBothPartsAndKeepsTheCursorOnFailure) {
     console.locate(25, 1);
     console.locate(3, 4);
     for (auto [row, column] : {std::pair{26, 1}, {0, 5}, {5, 0}, {5, 81}, {-3, 1}}) {
-        EXPECT_EQ(error_of([&] { console.locate(row, column); }), 5) << row << "," << column;
+        EXPECT_EQ(error_of([&, row = row, column = column] { console.locate(row, column); }), 5)
+            << row << "," << column;
         EXPECT_EQ(cursor(), std::make_pair(3, 4));
     }
     console.locate(std::nullopt, 9);

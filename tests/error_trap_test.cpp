@@ -65,7 +65,6 @@ TEST(ErrorTrap, ScreenFor71WithADeviceName) {
     EXPECT_EQ(run.console().screen().column(), 1);
     EXPECT_TRUE(run.state().write_failed);
     EXPECT_FALSE(run.state().trap.handling);
-    EXPECT_EQ(run.state().trap.current_number, 0);
     double waited = std::chrono::duration<double>(machine.timer.time - start).count();
     EXPECT_GT(waited, 0.934);
     EXPECT_LT(waited, 0.989);
@@ -203,6 +202,8 @@ TEST(ErrorTrap, ASecondFailureInsideTheTrapEndsTheRunWithTheReport) {
         }
     }
     ASSERT_FALSE(report.empty());
+    // The position is the number of the trap's own step that failed.
+    EXPECT_EQ(report, "Error 72  at pgm-ctr: " + std::to_string(step_number(Step::TrapScreenCleared)));
     EXPECT_EQ(report_row, 2);
     EXPECT_EQ(outcome.screen.cursor_row, 2);
     EXPECT_EQ(outcome.screen.cursor_column, static_cast<int>(report.size()) + 2);

@@ -1,5 +1,6 @@
 // The numbers of the steps: one table, no number for two steps, and the
-// report of a failure the trap cannot take names the step that failed.
+// report of a failure that is not trapped names the step that failed (the
+// trap's own steps: error_trap_test.cpp).
 #include <gtest/gtest.h>
 
 #include <map>
@@ -79,25 +80,6 @@ TEST(StepNumbers, AFailureThatIsNotTrappedReportsItsStep) {
                   "Error 61  at pgm-ctr: " + std::to_string(step_number(failed)));
     }
     EXPECT_EQ(step_number({Step::FileLines, 3}), 1313);
-}
-
-// The trap's own clearing fails while it shows another failure.
-TEST(StepNumbers, AFailureInsideTheTrapReportsTheTrapsStep) {
-    FakeMachine machine;
-    machine.keyboard.type(std::string(9, '\r'));
-    Platform platform = machine.platform();
-    quarre::Run run(platform, {});
-    bool first_failed = false;
-    run.console().fault = [&](Operation operation) {
-        if (operation == Operation::Locate && !first_failed) {
-            first_failed = true;
-            return 5;
-        }
-        return first_failed && operation == Operation::ClearScreen ? 72 : 0;
-    };
-    run.execute();
-    EXPECT_EQ(report_of(machine.display.last),
-              "Error 72  at pgm-ctr: " + std::to_string(step_number(Step::TrapScreenCleared)));
 }
 
 }  // namespace

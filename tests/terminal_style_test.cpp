@@ -1,8 +1,8 @@
-#include "platform/vt/terminal_style.h"
-
 #include <gtest/gtest.h>
 
 #include <clocale>
+
+#include "platform/posix/terminal_detection.h"
 
 namespace quarre::posix {
 namespace {

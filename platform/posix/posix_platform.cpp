@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-#include "platform/vt/terminal_style.h"
+#include "platform/posix/terminal_detection.h"
 
 namespace quarre::posix {
 

@@ -129,10 +129,10 @@ std::string style_change(const Style& from, const Style& to, ColourMode mode) {
 }  // namespace
 
 Style style_of(std::uint8_t attribute, ColourMode mode) {
-    int foreground = attribute & 15;
-    int background = (attribute >> 4) & 7;
+    int foreground = foreground_of(attribute);
+    int background = background_of(attribute);
     Style style;
-    style.blink = (attribute & 0x80) != 0;
+    style.blink = blinks(attribute);
     if (mode == ColourMode::Monochrome) {
         style.bold = foreground >= 8;
         style.reverse = luminance(background) >= kLightLuminance && luminance(foreground) < kLightLuminance;
@@ -164,8 +164,6 @@ FrameEncoder::FrameEncoder(TerminalStyle style, bool line_feed_moves)
         }
     }
 }
-
-std::string_view FrameEncoder::glyph(std::uint8_t code) const { return glyphs_[code]; }
 
 void FrameEncoder::append_glyph(std::uint8_t code, std::string& out) const { out += glyphs_[code]; }
 

@@ -67,7 +67,6 @@ private:
     void move_to(int row, int column, std::string& out);
     bool append_rewrite(int row, int from, int to, std::string& out) const;
     void append_glyph(std::uint8_t code, std::string& out) const;
-    std::string_view glyph(std::uint8_t code) const;
 
     TerminalStyle style_;
     bool line_feed_moves_;

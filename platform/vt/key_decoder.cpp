@@ -3,10 +3,6 @@
 namespace quarre::posix {
 namespace {
 
-constexpr std::uint8_t kBackspace = 8;
-constexpr std::uint8_t kLineFeed = 10;
-constexpr std::uint8_t kEnter = 13;
-constexpr std::uint8_t kEscape = 27;
 constexpr std::uint8_t kDelete = 127;
 
 constexpr bool is_parameter(std::uint8_t byte) { return byte >= 0x20 && byte <= 0x3F; }
@@ -52,7 +48,7 @@ void KeyDecoder::discard() {
 void KeyDecoder::settle() {
     // A lone ESC is the Esc key; ESC [ or ESC O cut short was an Alt combination.
     if (state_ == State::Escape) {
-        push(character(kEscape));
+        push(character(kCodeEscape));
     } else {
         push_other();
     }
@@ -76,9 +72,9 @@ void KeyDecoder::take(std::uint8_t byte) {
             if (byte == '[' || byte == 'O') {
                 state_ = byte == '[' ? State::Csi : State::Ss3;
                 plain_ = true;
-            } else if (byte == kEscape) {
+            } else if (byte == kCodeEscape) {
                 // Esc pressed twice: the first one counts, the second waits.
-                push(character(kEscape));
+                push(character(kCodeEscape));
             } else {
                 push_other();  // Alt combination
                 state_ = State::Ground;
@@ -122,21 +118,21 @@ void KeyDecoder::take(std::uint8_t byte) {
 
 void KeyDecoder::take_ground(std::uint8_t byte) {
     // CR LF is one Enter, even when the LF comes in a later read.
-    if (byte == kLineFeed && after_cr_) {
+    if (byte == kCodeLineFeed && after_cr_) {
         after_cr_ = false;
         return;
     }
-    after_cr_ = byte == kEnter;
+    after_cr_ = byte == kCodeEnter;
     switch (byte) {
-        case kEnter:
-        case kLineFeed:
-            push(character(kEnter));
+        case kCodeEnter:
+        case kCodeLineFeed:
+            push(character(kCodeEnter));
             return;
         case kDelete:
-        case kBackspace:
-            push(character(kBackspace));
+        case kCodeBackspace:
+            push(character(kCodeBackspace));
             return;
-        case kEscape:
+        case kCodeEscape:
             state_ = State::Escape;
             return;
         default:

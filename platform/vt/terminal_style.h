@@ -27,19 +27,11 @@ struct TerminalStyle {
 // when unset).
 ColourMode colour_mode_for(const char* term, const char* colorterm, const char* no_color);
 
-// The glyph mode for a locale's character set (nl_langinfo(CODESET)).
+// The glyph mode for the name of a locale's character set, such as "UTF-8".
 GlyphMode glyph_mode_for(std::string_view codeset);
 
 // The glyph mode for a locale name such as "en_GB.UTF-8", for a locale that
 // is not installed.
 GlyphMode glyph_mode_for_locale_name(std::string_view name);
-
-// The glyph mode of the locale the environment names (LC_ALL, LC_CTYPE,
-// LANG): by its name where that gives the character set, else by loading it.
-GlyphMode glyph_mode_of_locale(std::string_view name);
-
-// The style of the terminal this process runs on, from its environment and
-// locale.
-TerminalStyle detect_terminal_style();
 
 }  // namespace quarre::posix
