@@ -68,11 +68,10 @@ TimePoint next_blink_change(TimePoint now) {
 }
 
 WORD console_attribute(std::uint8_t attribute, Look look, bool blink_hidden) {
-    const bool hidden = blink_hidden && (attribute & 0x80) != 0;
+    const bool hidden = blink_hidden && blinks(attribute);
     if (look == Look::Monochrome) return monochrome_attribute(attribute, hidden);
-    const WORD background = attribute & 0x70;
-    if (hidden) return static_cast<WORD>(background | (background >> 4));
-    return static_cast<WORD>(attribute & 0x7F);
+    const int background = background_of(attribute);
+    return make_attribute(hidden ? background : foreground_of(attribute), background);
 }
 
 void console_cells(const ScreenImage& image, Look look, bool blink_hidden, ConsoleCells& cells) {
@@ -85,7 +84,7 @@ void console_cells(const ScreenImage& image, Look look, bool blink_hidden, Conso
 
 bool any_blinking(const ScreenImage& image) {
     for (const Cell& cell : image.cells) {
-        if ((cell.attribute & 0x80) != 0 && !blank_glyph(cell.character)) return true;
+        if (blinks(cell.attribute) && !blank_glyph(cell.character)) return true;
     }
     return false;
 }

@@ -15,11 +15,11 @@ KeyEventMeaning meaning_of(const KEY_EVENT_RECORD& event) {
     if (!event.bKeyDown) return {};
     switch (event.wVirtualKeyCode) {
         case VK_RETURN:
-            return character(13);
+            return character(kCodeEnter);
         case VK_BACK:
-            return character(8);
+            return character(kCodeBackspace);
         case VK_ESCAPE:
-            return character(27);
+            return character(kCodeEscape);
         case VK_LEFT:
             return {KeyMeaning::Key, Key{Key::Kind::Left, 0}};
         default:
