@@ -83,6 +83,14 @@ void WindowsDisplay::close(const ScreenImage& image) {
     open_ = false;
 }
 
+void WindowsDisplay::forget_screen() {
+    // Whatever the console shows now, the next frame paints it all, the
+    // notice too.
+    screen_known_ = false;
+    notice_shown_ = false;
+    cursor_at_.reset();
+}
+
 bool WindowsDisplay::read_window() {
     CONSOLE_SCREEN_BUFFER_INFO info{};
     if (!console_ || !GetConsoleScreenBufferInfo(output_, &info)) return false;
@@ -90,8 +98,7 @@ bool WindowsDisplay::read_window() {
                         info.srWindow.Right - info.srWindow.Left + 1};
     if (window == window_) return false;
     window_ = window;
-    screen_known_ = false;
-    cursor_at_.reset();
+    forget_screen();
     return true;
 }
 

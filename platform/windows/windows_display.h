@@ -42,7 +42,7 @@ public:
     // nothing blinks. Run by every wait before it sleeps.
     std::optional<TimePoint> flush(TimePoint now);
     // The console's buffer changed size: the next frame repaints it all.
-    void buffer_resized() { screen_known_ = false; }
+    void buffer_resized() { forget_screen(); }
 
 private:
     struct Window {
@@ -52,6 +52,7 @@ private:
         int columns = 0;
         friend bool operator==(Window, Window) = default;
     };
+    void forget_screen();
     bool read_window();
     void paint(bool hidden, bool last);
     void write_changes(int rows, int columns);

@@ -250,10 +250,16 @@ TEST_F(ConsoleDisplay, ANarrowWindowShowsTheNoticeButEndsWithThePartOfTheModelTh
     display.present(image);
     display.flush(kShown);
     EXPECT_EQ(text(0, 0, 48), "quarre-setup needs 80x25; this terminal is 60x20");
+    // A window still too small, but of another size, has the notice of its size.
+    place_window({0, 0, 20, 70});
+    display.flush(kShown);
+    EXPECT_EQ(text(0, 0, 48), "quarre-setup needs 80x25; this terminal is 70x20");
+    place_window({0, 0, 20, 60});
+    display.flush(kShown);
     display.close(image);
     EXPECT_EQ(text(0, 0, 5), "     ");
     EXPECT_EQ(text(0, 1, 24), "Modem Quarrendel Ver 2.0");
-    EXPECT_EQ(text(60, 1, 3), "...");  // past the window: untouched
+    EXPECT_EQ(text(70, 1, 3), "...");  // past every window it had: untouched
     EXPECT_EQ(text(0, 20, 3), "...");
     EXPECT_EQ(cursor().X, 0);
     EXPECT_EQ(cursor().Y, 2);
