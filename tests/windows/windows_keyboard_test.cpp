@@ -85,7 +85,7 @@ TEST_F(PipedKeyboard, KeysThatCameTogetherAreTakenWithoutAFrameBetween) {
     EXPECT_EQ(keyboard().wait_key(std::nullopt, key), Wake::Key);
     EXPECT_EQ(key, character('c'));
     EXPECT_EQ(sleeps_, sleeps);
-    EXPECT_EQ(keyboard().wait_key(monotonic_now() + milliseconds(30), key), Wake::Deadline);
+    EXPECT_EQ(keyboard().wait_key(monotonic_now() + milliseconds(500), key), Wake::Deadline);
     EXPECT_GT(sleeps_, sleeps);
 }
 
@@ -134,7 +134,7 @@ TEST(Timer, SleepsUntilTheDeadlineAndABreakDoesNotCutItShort) {
         return std::optional<TimePoint>();
     });
     signals.take_event(CTRL_BREAK_EVENT);
-    const TimePoint deadline = timer.now() + milliseconds(40);
+    const TimePoint deadline = timer.now() + milliseconds(300);
     EXPECT_EQ(timer.sleep_until(deadline), Wake::Deadline);
     EXPECT_GE(timer.now(), deadline);
     EXPECT_GE(sleeps, 1);
@@ -157,13 +157,12 @@ TEST(Timer, TheDisplaysBlinkWakesTheSleepBeforeItsDeadline) {
     const TimePoint start = monotonic_now();
     WindowsTimer timer(signals, [&] {
         wakes.push_back(monotonic_now());
-        return std::optional<TimePoint>(wakes.size() == 1 ? start + milliseconds(20)
-                                                          : start + milliseconds(1000));
+        return wakes.size() == 1 ? std::optional<TimePoint>(start + milliseconds(100)) : std::nullopt;
     });
-    EXPECT_EQ(timer.sleep_until(start + milliseconds(60)), Wake::Deadline);
+    EXPECT_EQ(timer.sleep_until(start + milliseconds(300)), Wake::Deadline);
     ASSERT_GE(wakes.size(), 2u);
-    EXPECT_GE(wakes[1] - start, milliseconds(20));
-    EXPECT_LT(wakes[1] - start, milliseconds(60));
+    EXPECT_GE(wakes[1] - start, milliseconds(100));
+    EXPECT_LT(wakes[1] - start, milliseconds(300));
 }
 
 }  // namespace

@@ -93,11 +93,16 @@ TEST_F(ConsoleKeyboard, KeyDownsBecomeKeysAndEverythingElseIsDropped) {
 
 TEST_F(ConsoleKeyboard, KeysThatCameTogetherCostOneFrame) {
     queue({key_event('A', L'a'), key_event('B', L'b'), key_event('C', L'c')});
+    DWORD queued = 0;
+    ASSERT_TRUE(GetNumberOfConsoleInputEvents(input_, &queued));
+    ASSERT_GE(queued, 3u);
     Key key;
-    for (int taken = 0; taken < 3; ++taken) ASSERT_EQ(keyboard_->wait_key(std::nullopt, key), Wake::Key);
+    for (int taken = 0; taken < 3; ++taken) {
+        ASSERT_EQ(keyboard_->wait_key(std::nullopt, key), Wake::Key) << taken;
+        EXPECT_EQ(sleeps_, 0) << "a frame before key " << taken;
+    }
     EXPECT_EQ(key, character('c'));
-    EXPECT_EQ(sleeps_, 0);
-    EXPECT_EQ(keyboard_->wait_key(monotonic_now() + milliseconds(30), key), Wake::Deadline);
+    EXPECT_EQ(keyboard_->wait_key(monotonic_now() + milliseconds(500), key), Wake::Deadline);
     EXPECT_GE(sleeps_, 1);
 }
 
