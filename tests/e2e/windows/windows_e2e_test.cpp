@@ -52,9 +52,13 @@ SessionOptions on_wine(std::vector<std::string> arguments = {},
                        std::optional<std::string> piped_input = std::nullopt) {
     SessionOptions options;
     options.program = "/bin/sh";
-    const std::string run = "exec " + std::string(QUARRE_WINE_RUN) + " \"$0\" \"$@\"";
+    // Wine's services start first, away from the terminal, which they
+    // would otherwise hold open after the program has ended.
+    const std::string wine_run(QUARRE_WINE_RUN);
     options.arguments = {"-c",
-                         "stty quit undef && " + (piped_input ? "printf %s \"$QUARRE_INPUT\" | " + run : run),
+                         "stty quit undef && " + wine_run + " --prepare && " +
+                             (piped_input ? "printf %s \"$QUARRE_INPUT\" | " : "") + "exec " + wine_run +
+                             " \"$0\" \"$@\"",
                          QUARRE_WINDOWS_EXE};
     options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
     if (piped_input) options.environment.push_back("QUARRE_INPUT=" + *piped_input);
@@ -179,6 +183,24 @@ TEST(WindowsConsole, HandsOffWithTheBlinkingMessageAfterTheDefaultsInColour) {
     EXPECT_FALSE(hidden());  // the last screen shows it
     EXPECT_EQ(file_contents(session.directory() / "QUARRE.CFG"), kDefaultFile);
     EXPECT_EQ(handed_back_faults(session), "") << session.describe();
+}
+
+// NO_COLOR: the colour scheme looks as on a monochrome PC display, bright
+// where the colour is a bright one and grey elsewhere.
+TEST(WindowsConsole, NoColorGivesTheMonochromeLook) {
+    SessionOptions options = on_wine();
+    options.environment.push_back("NO_COLOR=1");
+    TerminalSession session(options);
+    ASSERT_TRUE(at_first_question(session)) << session.describe();
+    session.send(keys::kEnter);
+    ASSERT_TRUE(wait_for_screen(session, question_screen(kSetupQuestions[0], ""))) << session.describe();
+    const TerminalScreen& screen = session.screen();
+    EXPECT_EQ(foreground_faults(screen, 7, 29, 24, pc_colour(15)), "");            // light cyan: bright
+    EXPECT_EQ(foreground_faults(screen, 5, 7, 66, Colour::default_colour()), "");  // brown: grey
+    EXPECT_EQ(
+        foreground_faults(screen, 17, 6, static_cast<int>(kPortPrompt.size()), Colour::default_colour()), "");
+    session.send(keys::kBreak);
+    ASSERT_EQ(session.wait_exit(kWineTimeout), exited_with(0)) << session.describe();
 }
 
 // The break key (Ctrl+\) at a question: the run ends at once, nothing written.
