@@ -25,6 +25,7 @@ LONG WINAPI on_crash(EXCEPTION_POINTERS*) {
 void restore_console(const ConsoleState& state) {
     if (state.input_mode_changed) SetConsoleMode(state.input, state.input_mode);
     if (state.output != nullptr) {
+        if (state.output_mode_changed) SetConsoleMode(state.output, state.output_mode);
         SetConsoleCursorInfo(state.output, &state.cursor);
         SetConsoleTextAttribute(state.output, state.attributes);
     }

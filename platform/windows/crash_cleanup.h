@@ -13,6 +13,8 @@ struct ConsoleState {
     DWORD input_mode = 0;
     bool input_mode_changed = false;
     HANDLE output = nullptr;
+    DWORD output_mode = 0;
+    bool output_mode_changed = false;
     CONSOLE_CURSOR_INFO cursor{};
     WORD attributes = 0x07;
 };

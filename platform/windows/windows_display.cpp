@@ -29,14 +29,13 @@ WindowsDisplay::WindowsDisplay(HANDLE input, HANDLE output, Look look) : output_
         found_.output = output;
         found_.attributes = info.wAttributes;
         GetConsoleCursorInfo(output, &found_.cursor);
-        GetConsoleMode(output, &found_output_mode_);
+        GetConsoleMode(output, &found_.output_mode);
     }
 }
 
 WindowsDisplay::~WindowsDisplay() {
     if (!open_) return;
     restore_console(found_);
-    if (console_) SetConsoleMode(output_, found_output_mode_);
     forget_console_for_crash();
 }
 
@@ -48,7 +47,9 @@ void WindowsDisplay::open() {
         found_.input_mode_changed = SetConsoleMode(found_.input, run_input_mode(mode)) != 0;
     }
     // The bell is a processed BEL.
-    if (console_) SetConsoleMode(output_, found_output_mode_ | ENABLE_PROCESSED_OUTPUT);
+    if (console_)
+        found_.output_mode_changed =
+            SetConsoleMode(output_, found_.output_mode | ENABLE_PROCESSED_OUTPUT) != 0;
     register_console_for_crash(found_);
     open_ = true;
     read_window();
@@ -78,7 +79,6 @@ void WindowsDisplay::close(const ScreenImage& image) {
     read_window();
     paint(false, true);
     restore_console(found_);
-    if (console_) SetConsoleMode(output_, found_output_mode_);
     forget_console_for_crash();
     open_ = false;
 }

@@ -65,7 +65,6 @@ private:
     bool console_ = false;  // `output_` is a console screen buffer
     bool open_ = false;
     ConsoleState found_;
-    DWORD found_output_mode_ = 0;
 
     Window window_{};
     std::optional<ScreenImage> last_;

@@ -274,6 +274,7 @@ TEST_F(ConsoleDisplay, TheConsoleIsHandedBackAsFoundWithTheLastScreenKept) {
     const CONSOLE_CURSOR_INFO found_cursor{42, TRUE};
     ASSERT_TRUE(SetConsoleCursorInfo(buffer_, &found_cursor));
     ASSERT_TRUE(SetConsoleTextAttribute(buffer_, 0x2A));
+    ASSERT_TRUE(SetConsoleMode(buffer_, ENABLE_WRAP_AT_EOL_OUTPUT));  // BEL not processed
     {
         WindowsDisplay display(input, buffer_, Look::Colour);
         display.open();
@@ -282,6 +283,8 @@ TEST_F(ConsoleDisplay, TheConsoleIsHandedBackAsFoundWithTheLastScreenKept) {
         EXPECT_EQ(mode, run_input_mode(found_mode));
         EXPECT_EQ(mode & (ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT), 0u);
         EXPECT_NE(mode & ENABLE_WINDOW_INPUT, 0u);
+        GetConsoleMode(buffer_, &mode);
+        EXPECT_EQ(mode, static_cast<DWORD>(ENABLE_WRAP_AT_EOL_OUTPUT | ENABLE_PROCESSED_OUTPUT));
         ScreenImage image = blank_image();
         put(image, 2, 1, "banner", 0x0E);
         image.cursor_row = 3;
@@ -294,6 +297,8 @@ TEST_F(ConsoleDisplay, TheConsoleIsHandedBackAsFoundWithTheLastScreenKept) {
     DWORD mode = 0;
     GetConsoleMode(input, &mode);
     EXPECT_EQ(mode, found_mode);
+    GetConsoleMode(buffer_, &mode);
+    EXPECT_EQ(mode, static_cast<DWORD>(ENABLE_WRAP_AT_EOL_OUTPUT));
     CONSOLE_CURSOR_INFO cursor_info{};
     GetConsoleCursorInfo(buffer_, &cursor_info);
     EXPECT_EQ(cursor_info.dwSize, 42u);
