@@ -45,9 +45,14 @@ Wake WindowsKeyboard::wait_key(std::optional<TimePoint> deadline, Key& key) {
 
         std::optional<TimePoint> until = earlier(deadline, decoder_.deadline());
         if (before_sleep_) until = earlier(until, before_sleep_());
-        std::array<HANDLE, 2> handles{signals_.wake_event(), console_ ? input_ : reader_->ready_event()};
+        std::array<HANDLE, 2> handles{signals_.wake_event(), input_event()};
         wait_for(handles, until);
     }
+}
+
+HANDLE WindowsKeyboard::input_event() const {
+    if (ended_) return nullptr;
+    return console_ ? input_ : reader_->ready_event();
 }
 
 std::optional<Key> WindowsKeyboard::next_key() {
@@ -62,6 +67,7 @@ std::optional<Key> WindowsKeyboard::next_key() {
 }
 
 bool WindowsKeyboard::read_waiting() {
+    if (ended_) return false;
     if (console_) {
         DWORD waiting = 0;
         if (!GetNumberOfConsoleInputEvents(input_, &waiting) || waiting == 0) return false;

@@ -30,6 +30,14 @@ public:
     Wake wait_key(std::optional<TimePoint> deadline, Key& key) override;
     void discard_keys() override;
 
+    // For a sleep that is not a key wait (a pause): what signals that input
+    // has come, none once it has ended.
+    HANDLE input_event() const;
+    // Takes the input that has come into this keyboard's own queue, in order:
+    // so Ctrl+\ and a resize are noticed during a pause as well, and the keys
+    // stay queued for the next key wait.
+    void take_waiting_input() { read_waiting(); }
+
 private:
     bool read_waiting();
     void read_console();

@@ -12,7 +12,8 @@ WindowsPlatform::WindowsPlatform(FileSystem& files)
       keyboard_(
           signals_, GetStdHandle(STD_INPUT_HANDLE), [this] { return display_.flush(monotonic_now()); },
           [this] { display_.buffer_resized(); }),
-      timer_(signals_, [this] { return display_.flush(monotonic_now()); }),
+      timer_(
+          signals_, [this] { return display_.flush(monotonic_now()); }, &keyboard_),
       platform_{display_, keyboard_, timer_, signals_, files} {}
 
 }  // namespace quarre::windows

@@ -7,8 +7,9 @@
 
 namespace quarre::windows {
 
-WindowsTimer::WindowsTimer(WindowsSignals& signals, std::function<std::optional<TimePoint>()> before_sleep)
-    : signals_(signals), before_sleep_(std::move(before_sleep)) {}
+WindowsTimer::WindowsTimer(WindowsSignals& signals, std::function<std::optional<TimePoint>()> before_sleep,
+                           WindowsKeyboard* keyboard)
+    : signals_(signals), before_sleep_(std::move(before_sleep)), keyboard_(keyboard) {}
 
 TimePoint WindowsTimer::now() { return monotonic_now(); }
 
@@ -17,11 +18,13 @@ Wake WindowsTimer::sleep_until(TimePoint deadline) {
         signals_.drain_wakes();
         // The break key only sets its request here; it acts at the next text or key.
         if (signals_.termination_request() != 0) return Wake::Terminate;
+        if (keyboard_) keyboard_->take_waiting_input();
         if (monotonic_now() >= deadline) return Wake::Deadline;
         std::optional<TimePoint> until = deadline;
         if (before_sleep_) until = earlier(until, before_sleep_());
-        const std::array<HANDLE, 1> handles{signals_.wake_event()};
-        wait_for(handles, until);
+        const HANDLE input = keyboard_ ? keyboard_->input_event() : nullptr;
+        const std::array<HANDLE, 2> handles{signals_.wake_event(), input};
+        wait_for(std::span(handles.data(), input != nullptr ? 2 : 1), until);
     }
 }
 

@@ -102,6 +102,25 @@ TEST_F(PipedKeyboard, TheBreakRequestAndATerminatingEventEndTheWait) {
     EXPECT_EQ(signals_.termination_request(), static_cast<int>(CTRL_CLOSE_EVENT));
 }
 
+TEST_F(PipedKeyboard, APauseAfterTheInputHasEndedSleepsItsTime) {
+    close_writer();
+    int sleeps = 0;
+    WindowsTimer timer(
+        signals_,
+        [&] {
+            ++sleeps;
+            return std::optional<TimePoint>();
+        },
+        &keyboard());
+    const TimePoint start = timer.now();
+    EXPECT_EQ(timer.sleep_until(start + milliseconds(200)), Wake::Deadline);
+    EXPECT_GE(timer.now() - start, milliseconds(200));
+    // The input's end, signalled for good, does not wake it again and again.
+    EXPECT_LE(sleeps, 3);
+    Key key;
+    EXPECT_EQ(keyboard().wait_key(std::nullopt, key), Wake::EndOfInput);
+}
+
 TEST(Keyboard, NoStandardInputIsInputThatHasEnded) {
     WindowsSignals signals;
     WindowsKeyboard keyboard(signals, nullptr, nullptr, nullptr);

@@ -10,6 +10,7 @@
 #include "platform/windows/waiting.h"
 #include "platform/windows/windows_display.h"
 #include "platform/windows/windows_keyboard.h"
+#include "platform/windows/windows_timer.h"
 
 namespace quarre::windows {
 namespace {
@@ -123,6 +124,20 @@ TEST_F(ConsoleKeyboard, DiscardingDropsTheConsolesQueueToo) {
     queue({key_event('B', L'b'), key_event('C', L'c')});
     keyboard_->discard_keys();
     EXPECT_EQ(keyboard_->wait_key(monotonic_now() + milliseconds(50), key), Wake::Deadline);
+}
+
+TEST_F(ConsoleKeyboard, DuringAPauseCtrlBackslashAndAResizeAreNoticedAndTheKeysStayQueued) {
+    INPUT_RECORD resize{};
+    resize.EventType = WINDOW_BUFFER_SIZE_EVENT;
+    resize.Event.WindowBufferSizeEvent.dwSize = COORD{80, 25};
+    WindowsTimer timer(signals_, nullptr, keyboard_.get());
+    queue({key_event('A', L'a'), key_event(VK_OEM_5, 0x1C, true, 1, LEFT_CTRL_PRESSED), resize,
+           key_event('B', L'b')});
+    EXPECT_EQ(timer.sleep_until(timer.now() + milliseconds(100)), Wake::Deadline);
+    EXPECT_TRUE(signals_.take_break_request());
+    EXPECT_EQ(resizes_, 1);
+    Wake why = Wake::Key;
+    EXPECT_EQ(keys(why, milliseconds(50)), (std::vector<Key>{character('a'), character('b')}));
 }
 
 TEST_F(ConsoleKeyboard, CtrlBreakAsTheConsolesControlEventEndsTheWait) {
