@@ -7,8 +7,7 @@
 namespace quarre::windows {
 
 WindowsPlatform::WindowsPlatform(FileSystem& files)
-    : display_(GetStdHandle(STD_INPUT_HANDLE), GetStdHandle(STD_OUTPUT_HANDLE),
-               look_for(std::getenv("NO_COLOR"))),
+    : display_(GetStdHandle(STD_INPUT_HANDLE), output_.handle(), look_for(std::getenv("NO_COLOR"))),
       keyboard_(
           signals_, GetStdHandle(STD_INPUT_HANDLE), [this] { return display_.flush(monotonic_now()); },
           [this] { display_.buffer_resized(); }),

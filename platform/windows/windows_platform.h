@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/platform.h"
+#include "platform/windows/console_output.h"
 #include "platform/windows/control_events.h"
 #include "platform/windows/crash_cleanup.h"
 #include "platform/windows/windows_display.h"
@@ -24,6 +25,7 @@ public:
 private:
     CrashFilter crash_filter_;
     WindowsSignals signals_;
+    ConsoleOutput output_;
     WindowsDisplay display_;
     WindowsKeyboard keyboard_;
     WindowsTimer timer_;

@@ -47,9 +47,10 @@ constexpr auto kWineTimeout = 30s;
 // quarre-setup.exe with `arguments` under wine (in the mingw build's prefix,
 // which the runner makes when there is none yet), started by sh with the quit
 // character off; `piped_input`, when given, is its standard input instead of
-// the terminal.
+// the terminal; `redirection` (sh syntax) comes after the arguments.
 SessionOptions on_wine(std::vector<std::string> arguments = {},
-                       std::optional<std::string> piped_input = std::nullopt) {
+                       std::optional<std::string> piped_input = std::nullopt,
+                       std::string_view redirection = "") {
     SessionOptions options;
     options.program = "/bin/sh";
     // Wine's services start first, away from the terminal, which they
@@ -58,7 +59,7 @@ SessionOptions on_wine(std::vector<std::string> arguments = {},
     options.arguments = {"-c",
                          "stty quit undef && " + wine_run + " --prepare && " +
                              (piped_input ? "printf %s \"$QUARRE_INPUT\" | " : "") + "exec " + wine_run +
-                             " \"$0\" \"$@\"",
+                             " \"$0\" \"$@\" " + std::string(redirection),
                          QUARRE_WINDOWS_EXE};
     options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
     if (piped_input) options.environment.push_back("QUARRE_INPUT=" + *piped_input);
@@ -233,6 +234,18 @@ TEST(WindowsConsole, PipedInputEndingEarlyIsTheBreakKey) {
     ASSERT_EQ(session.wait_exit(kWineTimeout), exited_with(0)) << session.describe();
     EXPECT_EQ(session.screen().dump(), question_screen(kSetupQuestions[1], "2400"));
     EXPECT_EQ(directory_entries(session.directory()), std::vector<std::string>{});
+}
+
+// Standard output sent to a file: the screen is still the console's, as the
+// PC program wrote to the screen whatever its output was sent to.
+TEST(WindowsConsole, OutputSentToAFileStillDrawsOnTheConsole) {
+    TerminalSession session(on_wine({}, std::nullopt, ">screen.out"));
+    ASSERT_TRUE(at_first_question(session)) << session.describe();
+    session.send(std::string(9, '\r'));
+    ASSERT_EQ(session.wait_exit(kWineTimeout), exited_with(0)) << session.describe();
+    EXPECT_EQ(session.screen().dump(), picture(kEmptyScreen, {{2, 1, kBanner}}));
+    EXPECT_EQ(file_contents(session.directory() / "QUARRE.CFG"), kDefaultFile);
+    EXPECT_EQ(file_contents(session.directory() / "screen.out"), "");
 }
 
 // A read-only QUARRE.CFG (wine's read-only attribute is a file without write
