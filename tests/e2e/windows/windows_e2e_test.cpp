@@ -8,7 +8,10 @@
 //   as a console has none: wine keeps the terminal's signals on, so the
 //   break key Ctrl+\ would otherwise be SIGQUIT to wine, not a key;
 // - wine makes the terminal raw only a moment after the program first waits,
-//   so keys are typed only once it is raw;
+//   so keys are typed only once it is raw; and the first key its console
+//   translates after a while may wait some seconds for wine's desktop
+//   process, which it starts again and which, without a display, takes that
+//   long to give up: so every wait is as long as wine may take;
 // - a pseudo-terminal's resize reaches no wine console as an event, and
 //   SIGTERM or SIGHUP kill wine without a control event: those paths are
 //   covered by the back end's own tests, not here;
@@ -81,6 +84,17 @@ std::string settings_to_leave() {
     return stty_form(settings);
 }
 
+// Reads output until the screen is `expected` with the cursor at `cursor`,
+// when given, waiting as long as wine may take.
+bool shows(TerminalSession& session, const std::string& expected,
+           std::optional<CursorState> cursor = std::nullopt) {
+    return session.wait_until(
+        [&] {
+            return session.screen().dump() == expected && (!cursor || session.screen().cursor() == *cursor);
+        },
+        kWineTimeout);
+}
+
 // Waits until wine has made the terminal raw: only then are keys read as the
 // console's key events, one by one and without echo.
 bool waits_for_keys(TerminalSession& session) {
@@ -94,7 +108,7 @@ bool waits_for_keys(TerminalSession& session) {
 
 // The colour question on the monochrome panel, and the terminal raw.
 bool at_first_question(TerminalSession& session) {
-    return wait_for_screen(session, question_screen(kColourQuestion, ""), cursor_after(kColourQuestion, 0)) &&
+    return shows(session, question_screen(kColourQuestion, ""), cursor_after(kColourQuestion, 0)) &&
            waits_for_keys(session);
 }
 
@@ -121,8 +135,7 @@ TEST(WindowsConsole, AsksEveryQuestionInItsPlaceAndEndsWithTheBanner) {
     ASSERT_TRUE(at_first_question(session)) << session.describe();
     // Ctrl+C is a key like any other here, and dropped.
     session.send(std::string(keys::kCtrlC) + "n");
-    ASSERT_TRUE(
-        wait_for_screen(session, question_screen(kColourQuestion, "n"), cursor_after(kColourQuestion, 1)))
+    ASSERT_TRUE(shows(session, question_screen(kColourQuestion, "n"), cursor_after(kColourQuestion, 1)))
         << session.describe();
     session.send(keys::kEnter);
 
@@ -130,22 +143,22 @@ TEST(WindowsConsole, AsksEveryQuestionInItsPlaceAndEndsWithTheBanner) {
     for (int index = 0; index < 8; ++index) {
         SCOPED_TRACE(testing::Message() << "question " << index + 2);
         const Question& question = kSetupQuestions[index];
-        ASSERT_TRUE(wait_for_screen(session, question_screen(question, ""), cursor_after(question, 0)))
+        ASSERT_TRUE(shows(session, question_screen(question, ""), cursor_after(question, 0)))
             << session.describe();
         if (index == 0) {
             // Backspace, Left and Esc as the console reports them.
             session.send("com3");
-            ASSERT_TRUE(wait_for_screen(session, question_screen(question, "com3"))) << session.describe();
+            ASSERT_TRUE(shows(session, question_screen(question, "com3"))) << session.describe();
             session.send(keys::kBackspace);
-            ASSERT_TRUE(wait_for_screen(session, question_screen(question, "com"))) << session.describe();
+            ASSERT_TRUE(shows(session, question_screen(question, "com"))) << session.describe();
             session.send(keys::kLeft);
-            ASSERT_TRUE(wait_for_screen(session, question_screen(question, "co"))) << session.describe();
+            ASSERT_TRUE(shows(session, question_screen(question, "co"))) << session.describe();
             session.send(keys::kEscape);
-            ASSERT_TRUE(wait_for_screen(session, question_screen(question, ""))) << session.describe();
+            ASSERT_TRUE(shows(session, question_screen(question, ""))) << session.describe();
         }
         session.send(answers[index]);
-        ASSERT_TRUE(wait_for_screen(session, question_screen(question, answers[index]),
-                                    cursor_after(question, answers[index].size())))
+        ASSERT_TRUE(shows(session, question_screen(question, answers[index]),
+                          cursor_after(question, answers[index].size())))
             << session.describe();
         session.send(keys::kEnter);
     }
@@ -164,7 +177,7 @@ TEST(WindowsConsole, HandsOffWithTheBlinkingMessageAfterTheDefaultsInColour) {
     TerminalSession session(on_wine({"/S"}));
     ASSERT_TRUE(at_first_question(session)) << session.describe();
     session.send(keys::kEnter);
-    ASSERT_TRUE(wait_for_screen(session, question_screen(kSetupQuestions[0], ""))) << session.describe();
+    ASSERT_TRUE(shows(session, question_screen(kSetupQuestions[0], ""))) << session.describe();
     const TerminalScreen& screen = session.screen();
     // The title in light cyan, the frame in brown, the prompt in cyan: the
     // attribute as it is.
@@ -194,7 +207,7 @@ TEST(WindowsConsole, NoColorGivesTheMonochromeLook) {
     TerminalSession session(options);
     ASSERT_TRUE(at_first_question(session)) << session.describe();
     session.send(keys::kEnter);
-    ASSERT_TRUE(wait_for_screen(session, question_screen(kSetupQuestions[0], ""))) << session.describe();
+    ASSERT_TRUE(shows(session, question_screen(kSetupQuestions[0], ""))) << session.describe();
     const TerminalScreen& screen = session.screen();
     EXPECT_EQ(foreground_faults(screen, 7, 29, 24, pc_colour(15)), "");            // light cyan: bright
     EXPECT_EQ(foreground_faults(screen, 5, 7, 66, Colour::default_colour()), "");  // brown: grey
@@ -210,7 +223,7 @@ TEST(WindowsConsole, TheBreakKeyEndsTheRunKeepingTheScreen) {
     ASSERT_TRUE(at_first_question(session)) << session.describe();
     session.send("ye");
     const std::string expected = question_screen(kColourQuestion, "ye");
-    ASSERT_TRUE(wait_for_screen(session, expected, cursor_after(kColourQuestion, 2))) << session.describe();
+    ASSERT_TRUE(shows(session, expected, cursor_after(kColourQuestion, 2))) << session.describe();
     session.send(keys::kBreak);
     ASSERT_EQ(session.wait_exit(kWineTimeout), exited_with(0)) << session.describe();
     EXPECT_EQ(session.screen().dump(), expected);
