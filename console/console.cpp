@@ -22,6 +22,19 @@ constexpr std::int64_t kTickDenominator = 59659;
 constexpr TimePoint kToneLength{144LL * 2048 * 1000000000LL / 1193180};
 constexpr double kLongestPause = 86400.0;
 
+// The tick that `elapsed` nanoseconds fall in, and the first nanosecond of
+// `tick`. Whole rounds of the fraction are taken apart from the rest, so that
+// no product leaves 64 bits however long the process has been running.
+std::int64_t tick_at(std::int64_t elapsed) {
+    return elapsed / kTickNumerator * kTickDenominator +
+           elapsed % kTickNumerator * kTickDenominator / kTickNumerator;
+}
+
+std::int64_t start_of_tick(std::int64_t tick) {
+    return tick / kTickDenominator * kTickNumerator +
+           (tick % kTickDenominator * kTickNumerator + kTickDenominator - 1) / kTickDenominator;
+}
+
 bool in_range(int value, int low, int high) { return value >= low && value <= high; }
 
 }  // namespace
@@ -120,10 +133,7 @@ void Console::pause_seconds(double seconds) {
     if (ticks == 0) return;
     // The pause ends at the n-th tick boundary after the call.
     std::int64_t elapsed = (platform_.timer.now() - origin_).count();
-    std::int64_t current_tick = elapsed * kTickDenominator / kTickNumerator;
-    std::int64_t target_tick = current_tick + ticks;
-    TimePoint deadline =
-        origin_ + TimePoint{(target_tick * kTickNumerator + kTickDenominator - 1) / kTickDenominator};
+    TimePoint deadline = origin_ + TimePoint{start_of_tick(tick_at(elapsed) + ticks)};
     present();
     if (sleep_until(deadline) == Wake::Terminate) terminate(platform_.signals.termination_request());
 }

@@ -5,9 +5,11 @@
 
 #include <functional>
 #include <optional>
+#include <ostream>
 
 #include "dialogue/dialogue.h"
 #include "support/fake_platform.h"
+#include "support/test_names.h"
 
 namespace quarre {
 namespace {
@@ -98,6 +100,9 @@ struct BytesCase {
     const char* name;
     ConfigRecord record;
     std::string bytes;
+    friend void PrintTo(const BytesCase& c, std::ostream* out) {
+        *out << c.name << ": " << ::testing::PrintToString(c.bytes);
+    }
 };
 
 class FileBytes : public ConfigFileTest, public ::testing::WithParamInterface<BytesCase> {};
@@ -129,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   std::string(300, 'n')}},
                                 "\x82t\xE9\r\na\tb\r\n lead\r\n\"\r\ntrail \r\n1,2\r\n\r\r\n\x1A\r\n" +
                                     std::string(300, 'n') + "\r\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    named_by(&BytesCase::name));
 
 TEST_F(ConfigFileTest, TheFileSizesOfTheTwoExamples) {
     write_file(kDefaults);
@@ -287,7 +292,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   {error_line(75, "")},
                                   11,
                                   ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    named_by(&FailureCase::name));
 
 // The close: fsync, close and rename together, any of which may fail.
 INSTANTIATE_TEST_SUITE_P(
@@ -297,7 +302,7 @@ INSTANTIATE_TEST_SUITE_P(
                       commit_case("write_protected", FileFault::ReadOnlyMedium, 70, true),
                       commit_case("rename_other_device", FileFault::OtherDevice, 74, false),
                       commit_case("rename_denied", FileFault::AccessRefused, 75, false)),
-    [](const auto& info) { return std::string(info.param.name); });
+    named_by(&FailureCase::name));
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, Failures,
@@ -331,7 +336,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {error_line(72, kFloppy), error_line(61, kFloppy)},
                     19,
                     std::string(kFloppy)}),
-    [](const auto& info) { return std::string(info.param.name); });
+    named_by(&FailureCase::name));
 
 // After a failed line the run goes on with the next line: the failed text's
 // line end is never written, every other line is handed over whole, and the
@@ -389,6 +394,10 @@ struct TypedCase {
     const char* name;
     std::string keys;
     std::string bytes;
+    friend void PrintTo(const TypedCase& c, std::ostream* out) {
+        *out << c.name << ": " << ::testing::PrintToString(c.keys) << " writes "
+             << ::testing::PrintToString(c.bytes);
+    }
 };
 
 class TypedAnswers : public ::testing::TestWithParam<TypedCase> {};
@@ -425,7 +434,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TypedCase{"at_elsewhere_stays", monochrome_with_modem("xat"), lines_with_modem("XAT")},
                       TypedCase{"typed_case_kept", "n\rcom2\rfast\reven\reight\r2\r\rpulse\rAnn Marie\r",
                                 "N\r\nCOM2\r\nfast\r\nE\r\neight\r\n2\r\n**\r\nP\r\nANN MARIE\r\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    named_by(&TypedCase::name));
 
 TEST(WholeRunFile, ACreateThatFailsQuitsWithExitCodeOne) {
     FakeMachine machine;

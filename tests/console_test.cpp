@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "support/fake_platform.h"
+#include "support/test_names.h"
 
 namespace quarre {
 namespace {
@@ -36,6 +37,10 @@ struct WriteCase {
     int length;
     int end_row, end_column;      // the cursor afterwards
     int first_row, first_column;  // where the first character went
+    friend void PrintTo(const WriteCase& c, std::ostream* out) {
+        *out << c.name << ": " << c.length << " characters at " << c.row << "," << c.column << " end at "
+             << c.end_row << "," << c.end_column << ", the first at " << c.first_row << "," << c.first_column;
+    }
 };
 
 class WriteTextCases : public ConsoleTest, public ::testing::WithParamInterface<WriteCase> {};
@@ -56,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // Row 24 column 80: the wrap scrolls at once, the text moves up a row.
                       WriteCase{"scrolls_at_row_24", 24, 80, 1, 24, 1, 23, 80},
                       WriteCase{"row_25_wraps_into_24", 25, 1, 80, 24, 1, 25, 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    named_by(&WriteCase::name));
 
 TEST_F(ConsoleTest, TextEndingInColumn80ThenNewLineLeavesAnEmptyRow) {
     console.locate(5, 71);
@@ -113,6 +118,10 @@ struct SpacesCase {
     int count;
     int column;
     int end_row, end_column;
+    friend void PrintTo(const SpacesCase& c, std::ostream* out) {
+        *out << c.count << " spaces from column " << c.column << " end at " << c.end_row << ","
+             << c.end_column;
+    }
 };
 class SpacesCases : public ConsoleTest, public ::testing::WithParamInterface<SpacesCase> {};
 
@@ -123,10 +132,11 @@ TEST_P(SpacesCases, CountModulo80WithoutFitTest) {
     EXPECT_EQ(cursor(), std::make_pair(c.end_row, c.end_column));
 }
 
-INSTANTIATE_TEST_SUITE_P(Counts, SpacesCases,
-                         ::testing::Values(SpacesCase{0, 8, 10, 8}, SpacesCase{80, 8, 10, 8},
-                                           SpacesCase{100, 1, 10, 21}, SpacesCase{64, 8, 10, 72},
-                                           SpacesCase{20, 70, 11, 10}));
+INSTANTIATE_TEST_SUITE_P(
+    Counts, SpacesCases,
+    ::testing::Values(SpacesCase{0, 8, 10, 8}, SpacesCase{80, 8, 10, 8}, SpacesCase{100, 1, 10, 21},
+                      SpacesCase{64, 8, 10, 72}, SpacesCase{20, 70, 11, 10}),
+    named_by([](const SpacesCase& c) { return test_name(c.count, "from_column", c.column); }));
 
 TEST_F(ConsoleTest, SetColourRules) {
     EXPECT_EQ(error_of([&] { console.set_colour(32); }), 5);
@@ -187,6 +197,9 @@ TEST_F(ConsoleTest, NoStorageForATextIsError14) {
 struct PauseCase {
     double seconds;
     std::int64_t ticks;
+    friend void PrintTo(const PauseCase& c, std::ostream* out) {
+        *out << c.seconds << " s is " << c.ticks << " ticks";
+    }
 };
 class PauseCases : public ConsoleTest, public ::testing::WithParamInterface<PauseCase> {};
 
@@ -202,9 +215,34 @@ TEST_P(PauseCases, WaitsForTickBoundariesRoundedHalfToEven) {
     EXPECT_LE(waited, c.ticks * kTickNs + 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Seconds, PauseCases,
-                         ::testing::Values(PauseCase{1, 18}, PauseCase{4, 73}, PauseCase{0.5, 9},
-                                           PauseCase{0.04, 1}));
+INSTANTIATE_TEST_SUITE_P(
+    Seconds, PauseCases,
+    ::testing::Values(PauseCase{1, 18}, PauseCase{4, 73}, PauseCase{0.5, 9}, PauseCase{0.04, 1}),
+    named_by([](const PauseCase& c) { return test_name(c.seconds, "s_is", c.ticks, "ticks"); }));
+
+// However long the program has waited at a prompt, a pause still ends at
+// its tick boundary.
+struct UptimeCase {
+    const char* name;
+    std::chrono::nanoseconds since_open;
+};
+void PrintTo(const UptimeCase& c, std::ostream* out) { *out << c.name; }
+class PauseAfterUptime : public ConsoleTest, public ::testing::WithParamInterface<UptimeCase> {};
+
+TEST_P(PauseAfterUptime, WaitsItsTicks) {
+    constexpr std::int64_t kTickNs = 3276800000000 / 59659;
+    machine.timer.time += GetParam().since_open;
+    TimePoint start = machine.timer.time;
+    console.pause_seconds(1);
+    auto waited = (machine.timer.time - start).count();
+    EXPECT_GT(waited, 17 * kTickNs);
+    EXPECT_LE(waited, 18 * kTickNs + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Uptimes, PauseAfterUptime,
+                         ::testing::Values(UptimeCase{"fifty_hours", std::chrono::hours(50)},
+                                           UptimeCase{"290_years", std::chrono::hours(24 * 365 * 290)}),
+                         named_by(&UptimeCase::name));
 
 TEST_F(ConsoleTest, PauseLimitsAndZero) {
     TimePoint start = machine.timer.time;

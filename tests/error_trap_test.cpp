@@ -4,6 +4,7 @@
 
 #include "dialogue/dialogue.h"
 #include "support/fake_platform.h"
+#include "support/test_names.h"
 
 namespace quarre {
 namespace {
@@ -20,6 +21,11 @@ struct ErrorLineCase {
     const char* line;
 };
 
+void PrintTo(const ErrorLineCase& c, std::ostream* out) {
+    *out << "error " << c.number << " with " << ::testing::PrintToString(c.device) << " shows "
+         << ::testing::PrintToString(c.line);
+}
+
 class ErrorLine : public ::testing::TestWithParam<ErrorLineCase> {};
 
 TEST_P(ErrorLine, NumberRightAlignedOrMarkedAndTheDeviceWhole) {
@@ -34,13 +40,14 @@ TEST_P(ErrorLine, NumberRightAlignedOrMarkedAndTheDeviceWhole) {
     EXPECT_EQ(rtrim(row_text(run.console().screen().image(), 6)), std::string(27, ' ') + c.line);
 }
 
-INSTANTIATE_TEST_SUITE_P(Numbers, ErrorLine,
-                         ::testing::Values(ErrorLineCase{5, "", "ERROR  5 OCCURRED (WITH )"},
-                                           ErrorLineCase{57, "/media/floppy",
-                                                         "ERROR 57 OCCURRED (WITH /media/floppy)"},
-                                           ErrorLineCase{61, "", "ERROR 61 OCCURRED (WITH )"},
-                                           ErrorLineCase{75, "/mnt", "ERROR 75 OCCURRED (WITH /mnt)"},
-                                           ErrorLineCase{242, "", "ERROR %242  OCCURRED (WITH )"}));
+INSTANTIATE_TEST_SUITE_P(
+    Numbers, ErrorLine,
+    ::testing::Values(ErrorLineCase{5, "", "ERROR  5 OCCURRED (WITH )"},
+                      ErrorLineCase{57, "/media/floppy", "ERROR 57 OCCURRED (WITH /media/floppy)"},
+                      ErrorLineCase{61, "", "ERROR 61 OCCURRED (WITH )"},
+                      ErrorLineCase{75, "/mnt", "ERROR 75 OCCURRED (WITH /mnt)"},
+                      ErrorLineCase{242, "", "ERROR %242  OCCURRED (WITH )"}),
+    named_by([](const ErrorLineCase& c) { return test_name("error", c.number, "with", c.device); }));
 
 TEST(ErrorTrap, ScreenFor71WithADeviceName) {
     FakeMachine machine;

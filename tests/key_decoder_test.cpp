@@ -2,10 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include "support/test_names.h"
 
 namespace quarre {
 // Keys in failure messages: "Character 13", "Left", "Other".
@@ -47,6 +48,15 @@ struct Case {
     std::optional<int> expire_at_ms;  // a look at the clock after the last read
     std::vector<Key> keys;
 };
+
+// "CSI D split after ESC: at 0 ms "\x1B", at 10 ms "[D" gives { Left }"
+void PrintTo(const Case& c, std::ostream* out) {
+    *out << c.name << ":";
+    for (const Read& read : c.reads)
+        *out << " at " << read.at_ms << " ms " << testing::PrintToString(read.bytes);
+    if (c.expire_at_ms) *out << ", the clock at " << *c.expire_at_ms << " ms";
+    *out << " gives " << testing::PrintToString(c.keys);
+}
 
 std::vector<Key> decode(const Case& c) {
     KeyDecoder decoder;
@@ -147,14 +157,7 @@ class KeyDecoderCases : public testing::TestWithParam<Case> {};
 
 TEST_P(KeyDecoderCases, DecodesTheStream) { EXPECT_EQ(decode(GetParam()), GetParam().keys); }
 
-std::string case_name(const testing::TestParamInfo<Case>& info) {
-    std::string name;
-    for (const char* p = info.param.name; *p; ++p)
-        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-    return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Streams, KeyDecoderCases, testing::ValuesIn(kCases), case_name);
+INSTANTIATE_TEST_SUITE_P(Streams, KeyDecoderCases, testing::ValuesIn(kCases), named_by(&Case::name));
 
 TEST(KeyDecoder, DeadlineOnlyWhileASequenceIsUnfinished) {
     KeyDecoder decoder;

@@ -1,8 +1,11 @@
 // read_answer: the prompt, the editing keys and the making of the answer.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "console/console.h"
 #include "support/fake_platform.h"
+#include "support/test_names.h"
 
 namespace quarre {
 namespace {
@@ -11,9 +14,14 @@ using testing::FakeMachine;
 using testing::row_text;
 
 struct AnswerCase {
+    const char* name;
     const char* line;
     const char* answer;
 };
+
+void PrintTo(const AnswerCase& c, std::ostream* out) {
+    *out << ::testing::PrintToString(c.line) << " gives " << ::testing::PrintToString(c.answer);
+}
 
 class MakeAnswer : public ::testing::TestWithParam<AnswerCase> {};
 
@@ -21,11 +29,16 @@ TEST_P(MakeAnswer, FromTheTypedLine) { EXPECT_EQ(make_answer(GetParam().line), G
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, MakeAnswer,
-    ::testing::Values(AnswerCase{"", ""}, AnswerCase{"    ", ""}, AnswerCase{"COM2, COM3", "COM2"},
-                      AnswerCase{"  yes", "yes"}, AnswerCase{"a b ", "a b "}, AnswerCase{"2,400", "2"},
-                      AnswerCase{"\"Smith, John\"x", "Smith, John"}, AnswerCase{"\"abc", "abc"},
-                      AnswerCase{"\"\"", ""}, AnswerCase{"\"", ""}, AnswerCase{"AB\"C", "AB\"C"},
-                      AnswerCase{",COM2", ""}, AnswerCase{"  \"q\"", "q"}, AnswerCase{"x ,y", "x "}));
+    ::testing::Values(
+        AnswerCase{"nothing", "", ""}, AnswerCase{"blanks_only", "    ", ""},
+        AnswerCase{"comma_ends_it", "COM2, COM3", "COM2"}, AnswerCase{"leading_blanks_go", "  yes", "yes"},
+        AnswerCase{"other_blanks_stay", "a b ", "a b "}, AnswerCase{"comma_in_a_number", "2,400", "2"},
+        AnswerCase{"quoted_comma_kept", "\"Smith, John\"x", "Smith, John"},
+        AnswerCase{"quote_never_closed", "\"abc", "abc"}, AnswerCase{"two_quotes", "\"\"", ""},
+        AnswerCase{"lone_quote", "\"", ""}, AnswerCase{"quote_inside_kept", "AB\"C", "AB\"C"},
+        AnswerCase{"comma_first", ",COM2", ""}, AnswerCase{"blanks_then_quoted", "  \"q\"", "q"},
+        AnswerCase{"blank_before_comma_kept", "x ,y", "x "}),
+    named_by(&AnswerCase::name));
 
 class LineInputTest : public ::testing::Test {
 protected:

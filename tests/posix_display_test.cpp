@@ -182,10 +182,10 @@ TEST(PosixDisplay, ASmallTerminalShowsTheNoticeUntilAResizeMakesRoom) {
     show(display, image);
     EXPECT_EQ(pty.output(), "");
 
-    pty.resize(24, 100);
+    pty.resize(24, 79);
     ::raise(SIGWINCH);
     display.flush();
-    EXPECT_NE(pty.output().find("quarre-setup needs 80x25; this terminal is 100x24"), std::string::npos);
+    EXPECT_NE(pty.output().find("quarre-setup needs 80x25; this terminal is 79x24"), std::string::npos);
 
     pty.resize(30, 100);
     ::raise(SIGWINCH);
@@ -194,6 +194,62 @@ TEST(PosixDisplay, ASmallTerminalShowsTheNoticeUntilAResizeMakesRoom) {
     EXPECT_NE(out.find("\x1b[2J"), std::string::npos);
     EXPECT_NE(out.find("underway"), std::string::npos);
     display.close(image);
+}
+
+TEST(PosixDisplay, AShortTerminalShowsTheTopRowsWhileTheRowsBelowAreBlank) {
+    Pty pty(24, 80);
+    PosixSignals signals;
+    PosixDisplay display(signals, kStyle, pty.terminal(), pty.terminal());
+    display.open();
+    ScreenImage image = sample_image();
+    for (int column = 1; column <= 80; ++column) image.at(25, column) = Cell{' ', 0x4F};
+    show(display, image);
+    std::string out = pty.output();
+    EXPECT_NE(out.find("underway"), std::string::npos);
+    EXPECT_EQ(out.find("needs"), std::string::npos);
+
+    image.at(25, 40).character = 'x';
+    show(display, image);
+    EXPECT_TRUE(pty.output().ends_with("\x1b[Hquarre-setup needs 80x25; this terminal is 80x24"));
+    image.at(25, 40).character = ' ';
+    show(display, image);
+    out = pty.output();
+    EXPECT_EQ(out.find("needs"), std::string::npos);
+    EXPECT_NE(out.find("underway"), std::string::npos);  // all painted again
+    display.close(image);
+}
+
+TEST(ImageFits, WhenTheRowsThatDoNotFitHoldOnlyBlanks) {
+    struct Case {
+        const char* name;
+        int rows;
+        int columns;
+        int row;  // where a glyph is put, 0: none
+        bool cursor_in_row_25;
+        bool fits;
+    } cases[] = {
+        {"the model's size", 25, 80, 25, true, true},
+        {"a row short", 24, 80, 0, false, true},
+        {"a row short, the last row used", 24, 80, 25, false, false},
+        {"a row short, the cursor in the last row", 24, 80, 0, true, true},
+        {"two rows short, the row before the last used", 23, 80, 24, false, false},
+        {"two rows short, a row that fits used", 23, 80, 23, false, true},
+        {"one row only, the panel below it", 1, 80, 1, false, false},
+        {"wider and shorter", 20, 132, 0, false, true},
+        {"a column short", 25, 79, 0, false, false},
+    };
+    for (const Case& c : cases) {
+        ScreenImage image = sample_image();
+        // Blanks of every kind, in colour, fill the last rows.
+        for (int column = 1; column <= 80; ++column) {
+            image.at(24, column) = Cell{static_cast<std::uint8_t>(column % 2 == 0 ? 0 : 255), 0x70};
+            image.at(25, column) = Cell{' ', 0x1F};
+        }
+        if (c.row != 0) image.at(c.row, 80).character = 'x';
+        image.cursor_visible = true;
+        image.cursor_row = c.cursor_in_row_25 ? 25 : 17;
+        EXPECT_EQ(image_fits(image, c.rows, c.columns), c.fits) << c.name;
+    }
 }
 
 TEST(PosixDisplay, EveryResizeRepaintsTheWholeScreen) {
@@ -214,16 +270,26 @@ TEST(PosixDisplay, EveryResizeRepaintsTheWholeScreen) {
     display.close(sample_image());
 }
 
-TEST(PosixDisplay, ClosingOnASmallTerminalLeavesTheNoticeAndHandsBack) {
+TEST(PosixDisplay, ClosingOnASmallTerminalLeavesThePartOfTheModelThatFits) {
     Pty pty(10, 60);
     termios found = pty.settings();
     PosixSignals signals;
     PosixDisplay display(signals, kStyle, pty.terminal(), pty.terminal());
     display.open();
     show(display, sample_image());
-    pty.output();
-    display.close(sample_image());
-    EXPECT_EQ(pty.output(), std::string("\r\n") + std::string(kShowCursor) + std::string(kHandBack));
+    EXPECT_NE(pty.output().find("needs"), std::string::npos);
+    ScreenImage last;
+    const std::string banner = "A banner that is longer than the terminal is wide, by ten characters";
+    for (std::size_t i = 0; i < banner.size(); ++i)
+        last.at(2, 1 + static_cast<int>(i)).character = static_cast<std::uint8_t>(banner[i]);
+    last.cursor_row = 3;
+    display.close(last);
+    std::string out = pty.output();
+    EXPECT_NE(out.find("\x1b[2J"), std::string::npos) << out;
+    EXPECT_NE(out.find(banner.substr(0, 60)), std::string::npos) << out;
+    EXPECT_EQ(out.find(banner.substr(0, 61)), std::string::npos) << out;
+    EXPECT_EQ(out.find("needs"), std::string::npos) << out;
+    EXPECT_TRUE(out.ends_with(std::string(kShowCursor) + std::string(kHandBack))) << out;
     EXPECT_TRUE(same_settings(pty.settings(), found));
 }
 

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "platform/posix/file_faults.h"
+#include "support/test_names.h"
 
 namespace quarre::posix {
 namespace {
@@ -15,6 +18,16 @@ struct ErrnoCase {
     int error;
     FileFault fault;
 };
+
+// "EROFS", or the bare number where errno has no name for it.
+std::string errno_name(int error) {
+    const char* name = ::strerrorname_np(error);
+    return error != 0 && name ? name : "errno_" + name_part(error);
+}
+
+void PrintTo(const ErrnoCase& c, std::ostream* out) {
+    *out << errno_name(c.error) << " is fault " << static_cast<int>(c.fault);
+}
 
 class ErrnoTable : public ::testing::TestWithParam<ErrnoCase> {};
 
@@ -37,7 +50,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ErrnoCase{EBADF, FileFault::Other}, ErrnoCase{ELOOP, FileFault::Other},
                       ErrnoCase{EINVAL, FileFault::Other}, ErrnoCase{ENAMETOOLONG, FileFault::Other},
                       ErrnoCase{-1, FileFault::Other}, ErrnoCase{100000, FileFault::Other},
-                      ErrnoCase{0, FileFault::None}));
+                      ErrnoCase{0, FileFault::None}),
+    named_by([](const ErrnoCase& c) { return errno_name(c.error); }));
 
 // What one ::write does in turn: store that many bytes (at most what it is
 // handed), or fail with an errno.
@@ -52,6 +66,8 @@ struct WriteCase {
     FileFault fault;
     std::vector<std::string> handed;  // what each attempt was handed
 };
+
+void PrintTo(const WriteCase& c, std::ostream* out) { *out << c.name; }
 
 class WriteFully : public ::testing::TestWithParam<WriteCase> {};
 
@@ -98,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"in_part_then_full", {{1}, {-1, ENOSPC}}, FileFault::NoSpace, {"YES\r\n", "ES\r\n"}},
         WriteCase{"faulty", {{-1, EIO}}, FileFault::DeviceError, {"YES\r\n"}},
         WriteCase{"fails_without_an_errno", {{-1, 0}}, FileFault::Other, {"YES\r\n"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    named_by(&WriteCase::name));
 
 TEST(WriteFully, NothingToWriteMakesNoWrite) {
     int writes = 0;

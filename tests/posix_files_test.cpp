@@ -19,11 +19,13 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <sstream>
 #include <system_error>
 #include <vector>
 
 #include "platform/posix/crash_cleanup.h"
+#include "support/test_names.h"
 
 namespace quarre::posix {
 namespace {
@@ -55,6 +57,26 @@ mode_t mode_of(const fs::path& path) {
 }
 
 bool is_open_descriptor(int fd) { return ::fcntl(fd, F_GETFD) != -1; }
+
+// The file being written, named or not, as this process can reach it.
+fs::path being_written(FileHandle file) { return "/proc/self/fd/" + std::to_string(file.id); }
+
+// The directory of the file being written: the kernel names even a file
+// without a name by its directory.
+fs::path directory_of_being_written(FileHandle file) {
+    return fs::read_symlink(being_written(file)).parent_path();
+}
+
+// The name pattern of a named temporary file: ".QUARRE.CFG." and six
+// letters or digits; empty when `name` fits it.
+std::string temporary_name_faults(const std::string& name) {
+    const std::string_view prefix = ".QUARRE.CFG.";
+    if (name.size() != prefix.size() + 6 || !name.starts_with(prefix)) return name + ": not the pattern";
+    if (!std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
+                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }))
+        return name + ": not letters and digits";
+    return {};
+}
 
 // The temporary files in `directory`: ".QUARRE.CFG." and six characters.
 std::vector<std::string> temporaries(const fs::path& directory = ".") {
@@ -146,18 +168,14 @@ TEST_F(PosixFilesTest, ReplacesTheOldFileOnlyAtTheCommit) {
 
     const auto [file, fault] = files.create_replacement(kName);
     ASSERT_EQ(fault, FileFault::None);
+    // Unnamed where the file system has such files, else one named beside it.
     const std::vector<std::string> open = temporaries();
-    ASSERT_EQ(open.size(), 1u);
-    const std::string_view prefix = ".QUARRE.CFG.";
-    ASSERT_EQ(open[0].size(), prefix.size() + 6) << open[0];
-    EXPECT_TRUE(open[0].starts_with(prefix)) << open[0];
-    EXPECT_TRUE(std::all_of(open[0].begin() + prefix.size(), open[0].end(), [](char c) {
-        return std::isalnum(static_cast<unsigned char>(c)) != 0;
-    })) << open[0];
+    ASSERT_LE(open.size(), 1u);
+    for (const std::string& name : open) EXPECT_EQ(temporary_name_faults(name), "");
 
     EXPECT_EQ(files.write(file, bytes_of("NEW\r\n")), FileFault::None);
     EXPECT_EQ(contents(kName), old_bytes);
-    EXPECT_EQ(contents(open[0]), "NEW\r\n");
+    EXPECT_EQ(contents(being_written(file)), "NEW\r\n");
 
     EXPECT_EQ(files.commit(file), FileFault::None);
     EXPECT_EQ(contents(kName), "NEW\r\n");  // no byte of the longer old file left
@@ -191,7 +209,6 @@ TEST_F(PosixFilesTest, AFileSystemDestroyedWithAnOpenFileLeavesNoTemporary) {
     {
         PosixFileSystem scoped;
         ASSERT_EQ(scoped.create_replacement(kName).fault, FileFault::None);
-        ASSERT_EQ(temporaries().size(), 1u);
     }
     EXPECT_TRUE(temporaries().empty());
     EXPECT_FALSE(fs::exists(kName));
@@ -227,6 +244,16 @@ struct UmaskCase {
     mode_t mode;
 };
 
+std::string octal(mode_t mode) {
+    std::ostringstream text;
+    text << '0' << std::oct << mode;
+    return text.str();
+}
+
+void PrintTo(const UmaskCase& c, std::ostream* out) {
+    *out << "umask " << octal(c.mask) << " gives " << octal(c.mode);
+}
+
 class NewFileModes : public PosixFilesTest, public ::testing::WithParamInterface<UmaskCase> {};
 
 TEST_P(NewFileModes, A666LessTheUmask) {
@@ -234,14 +261,15 @@ TEST_P(NewFileModes, A666LessTheUmask) {
     const auto [file, fault] = files.create_replacement(kName);
     ::umask(previous);
     ASSERT_EQ(fault, FileFault::None);
-    EXPECT_EQ(mode_of(temporaries().at(0)), GetParam().mode);
+    EXPECT_EQ(mode_of(being_written(file)), GetParam().mode);
     ASSERT_EQ(files.commit(file), FileFault::None);
     EXPECT_EQ(mode_of(kName), GetParam().mode);
 }
 
-INSTANTIATE_TEST_SUITE_P(Umasks, NewFileModes,
-                         ::testing::Values(UmaskCase{022, 0644}, UmaskCase{077, 0600}, UmaskCase{0, 0666},
-                                           UmaskCase{0277, 0400}));
+INSTANTIATE_TEST_SUITE_P(
+    Umasks, NewFileModes,
+    ::testing::Values(UmaskCase{022, 0644}, UmaskCase{077, 0600}, UmaskCase{0, 0666}, UmaskCase{0277, 0400}),
+    named_by([](const UmaskCase& c) { return test_name("umask", octal(c.mask), "gives", octal(c.mode)); }));
 
 TEST_F(PosixFilesTest, AReplacedFileKeepsItsPermissionsAndOwner) {
     put(kName, "old\r\n");
@@ -270,7 +298,8 @@ TEST_F(PosixFilesTest, ASymbolicLinkIsFollowedAndStays) {
     const auto [file, fault] = files.create_replacement(kName);
     ASSERT_EQ(fault, FileFault::None);
     EXPECT_TRUE(temporaries().empty());
-    EXPECT_EQ(temporaries("conf").size(), 1u);  // beside the file it replaces
+    // Beside the file it replaces.
+    EXPECT_EQ(directory_of_being_written(file), fs::canonical("conf"));
     files.write(file, bytes_of("new\r\n"));
     ASSERT_EQ(files.commit(file), FileFault::None);
 
@@ -344,7 +373,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusalCase{"missing_directory_of_a_link_target",
                                   [] { fs::create_symlink("nowhere/real.cfg", kName); },
                                   FileFault::NotFound}),
-    [](const auto& info) { return std::string(info.param.name); });
+    named_by(&RefusalCase::name));
 
 // The write bit is there, but not for this user.
 TEST_F(PosixFilesTest, AFileOfAnotherUserIsRefused) {
@@ -371,7 +400,7 @@ TEST_F(PosixFilesTest, AReadOnlyFileSystemSaysSo) {
         if (::mount(nullptr, mount_point.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
             return std::string("remount failed");
         }
-        ::chdir(mount_point.c_str());
+        if (::chdir(mount_point.c_str()) != 0) return std::string("chdir failed");
         PosixFileSystem disk;
         const auto existing = static_cast<int>(disk.create_replacement(kName).fault);
         const auto fresh = static_cast<int>(disk.create_replacement("OTHER.CFG").fault);
@@ -387,14 +416,13 @@ TEST_F(PosixFilesTest, AFullFileSystemStoresPartThenRefuses) {
     const fs::path mount_point = directory_ / "disk";
     const auto result = in_private_mounts([&] {
         if (std::string failed = mount_tmpfs(mount_point, "size=8k"); !failed.empty()) return failed;
-        ::chdir(mount_point.c_str());
+        if (::chdir(mount_point.c_str()) != 0) return std::string("chdir failed");
         PosixFileSystem disk;
         const auto [file, fault] = disk.create_replacement(kName);
         if (fault != FileFault::None) return "create " + std::to_string(static_cast<int>(fault));
         const std::string big(64 * 1024, 'x');
         const FileFault write_fault = disk.write(file, bytes_of(big));
-        const std::string temporary = temporaries().at(0);
-        const auto size = fs::file_size(temporary);
+        const auto size = fs::file_size(being_written(file));
         disk.discard(file);
         const bool left = !temporaries().empty();
         return std::to_string(static_cast<int>(write_fault)) +
@@ -404,12 +432,58 @@ TEST_F(PosixFilesTest, AFullFileSystemStoresPartThenRefuses) {
     EXPECT_EQ(*result, std::to_string(static_cast<int>(FileFault::NoSpace)) + " part");
 }
 
+// Where the file system has unnamed files (tmpfs does), the lines go into one
+// and it has a name only for the rename: a run killed before leaves nothing.
+// Where it has none, or the process cannot name one later (no /proc), the
+// file being written is a named one beside QUARRE.CFG.
+struct UnnamedCase {
+    const char* name;
+    bool hide_proc;       // a tmpfs mounted over /proc
+    std::size_t visible;  // temporary files in the directory while it is written
+};
+void PrintTo(const UnnamedCase& c, std::ostream* out) { *out << c.name; }
+
+class TemporaryFiles : public PosixFilesTest, public ::testing::WithParamInterface<UnnamedCase> {};
+
+TEST_P(TemporaryFiles, ReplaceTheOldFileWholeAtTheCommit) {
+    const fs::path mount_point = directory_ / "disk";
+    const auto result = in_private_mounts([&] {
+        if (std::string failed = mount_tmpfs(mount_point, "size=64k"); !failed.empty()) return failed;
+        put(mount_point / kName, "old\r\n");
+        if (::chdir(mount_point.c_str()) != 0) return std::string("chdir failed");
+        if (GetParam().hide_proc && ::mount("quarre-no-proc", "/proc", "tmpfs", 0, "size=4k") != 0)
+            return std::string("hiding /proc failed");
+        PosixFileSystem disk;
+        const auto [file, fault] = disk.create_replacement(kName);
+        if (fault != FileFault::None) return "create " + std::to_string(static_cast<int>(fault));
+        std::string faults;
+        const std::vector<std::string> open = temporaries();
+        if (open.size() != GetParam().visible) faults += std::to_string(open.size()) + " visible; ";
+        for (const std::string& name : open) faults += temporary_name_faults(name);
+        if (const FileFault failed = disk.write(file, bytes_of("new\r\n")); failed != FileFault::None)
+            faults += "write " + std::to_string(static_cast<int>(failed)) + "; ";
+        if (contents(kName) != "old\r\n") faults += "old file changed early; ";
+        if (const FileFault failed = disk.commit(file); failed != FileFault::None)
+            faults += "commit " + std::to_string(static_cast<int>(failed)) + "; ";
+        if (contents(kName) != "new\r\n") faults += "not replaced; ";
+        if (!temporaries().empty()) faults += "temporary left; ";
+        return faults;
+    });
+    if (!result) GTEST_SKIP() << "mounts are not permitted here";
+    EXPECT_EQ(*result, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(FileSystems, TemporaryFiles,
+                         ::testing::Values(UnnamedCase{"unnamed_on_tmpfs", false, 0},
+                                           UnnamedCase{"named_without_proc", true, 1}),
+                         named_by(&UnnamedCase::name));
+
 TEST_F(PosixFilesTest, TheDeviceIsTheMountPointOfTheCurrentDirectory) {
     const fs::path mount_point = fs::canonical(directory_) / "my disk";
     const auto result = in_private_mounts([&] {
         if (std::string failed = mount_tmpfs(mount_point, "size=64k"); !failed.empty()) return failed;
         fs::create_directories(mount_point / "games" / "quarre");
-        ::chdir((mount_point / "games" / "quarre").c_str());
+        if (::chdir((mount_point / "games" / "quarre").c_str()) != 0) return std::string("chdir failed");
         const std::string inside = PosixFileSystem().device_name();
         // Without a readable mount table the current directory stands for the device.
         if (std::string failed = mount_tmpfs("/proc", "size=4k"); !failed.empty()) return failed;
@@ -439,6 +513,10 @@ struct MountCase {
     const char* mount_point;
 };
 
+void PrintTo(const MountCase& c, std::ostream* out) {
+    *out << ::testing::PrintToString(c.path) << " on " << ::testing::PrintToString(c.mount_point);
+}
+
 class MountPoints : public ::testing::TestWithParam<MountCase> {};
 
 TEST_P(MountPoints, LongestMountPointThatHoldsThePath) {
@@ -452,7 +530,8 @@ INSTANTIATE_TEST_SUITE_P(Table, MountPoints,
                                            MountCase{"/media/floppyx", "/"},
                                            MountCase{"/media/my disk/x", "/media/my disk"},
                                            MountCase{"/mnt/inner/a", "/mnt/inner"},
-                                           MountCase{"/mnt/innerx", "/mnt"}, MountCase{"relative", ""}));
+                                           MountCase{"/mnt/innerx", "/mnt"}, MountCase{"relative", ""}),
+                         named_by(&MountCase::path));
 
 TEST(MountPoints, NoneInAnEmptyTable) { EXPECT_EQ(mount_point_of("", "/home"), ""); }
 

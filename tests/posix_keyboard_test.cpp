@@ -248,6 +248,41 @@ TEST(PosixSignals, IgnoredInterruptsStayIgnoredAndHandlersAreRestored) {
     EXPECT_EQ(after.sa_handler, before_term.sa_handler);
 }
 
+TEST(PosixSignals, StopsIgnoredAtTheStartStayIgnored) {
+    for (int signal : {SIGTSTP, SIGTTIN, SIGTTOU}) {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        struct sigaction before {};
+        ::sigaction(signal, &ignore, &before);
+        {
+            PosixSignals signals;
+            struct sigaction now {};
+            ::sigaction(signal, nullptr, &now);
+            EXPECT_EQ(now.sa_handler, SIG_IGN) << sigabbrev_np(signal);
+        }
+        ::sigaction(signal, &before, nullptr);
+    }
+}
+
+// Every signal whose default ends the process ends the run as SIGTERM does,
+// unless the program was started with it ignored.
+TEST(PosixSignals, EveryEndingSignalTerminatesUnlessIgnoredAtTheStart) {
+    for (int signal : {SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGVTALRM, SIGPROF, SIGPWR, SIGIO, SIGSTKFLT}) {
+        for (bool ignored : {false, true}) {
+            struct sigaction start {};
+            start.sa_handler = ignored ? SIG_IGN : SIG_DFL;
+            struct sigaction before {};
+            ::sigaction(signal, &start, &before);
+            {
+                PosixSignals signals;
+                ::raise(signal);
+                EXPECT_EQ(signals.termination_request(), ignored ? 0 : signal) << sigabbrev_np(signal);
+            }
+            ::sigaction(signal, &before, nullptr);
+        }
+    }
+}
+
 TEST(PosixSignals, OneSetOfHandlersAtATime) {
     PosixSignals signals;
     EXPECT_THROW(PosixSignals second, std::system_error);

@@ -1,8 +1,12 @@
 // The nine questions: defaults, normalisations and where they stand.
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
+
 #include "dialogue/dialogue.h"
 #include "support/fake_platform.h"
+#include "support/test_names.h"
 
 namespace quarre {
 namespace {
@@ -26,6 +30,21 @@ struct NormalisationCase {
     const char* stored;
 };
 
+constexpr const char* kFieldNames[kFieldCount] = {"ColourAnswer", "SerialPort", "LineSpeed",
+                                                  "Parity",       "DataBits",   "StopBits",
+                                                  "ModemInit",    "DialMode",   "PlayerName"};
+const char* field_name(Field field) { return kFieldNames[static_cast<std::size_t>(field)]; }
+
+void PrintTo(const NormalisationCase& c, std::ostream* out) {
+    *out << field_name(c.field) << ' ' << ::testing::PrintToString(c.typed) << " becomes "
+         << ::testing::PrintToString(c.stored);
+}
+
+// Parity_even_becomes_E
+std::string case_name(const NormalisationCase& c) {
+    return test_name(field_name(c.field), c.typed, "becomes", c.stored);
+}
+
 class Normalisation : public ::testing::TestWithParam<NormalisationCase> {};
 
 TEST_P(Normalisation, DefaultThenNormalisation) {
@@ -42,19 +61,22 @@ INSTANTIATE_TEST_SUITE_P(ColourAnswer, Normalisation,
                                            NormalisationCase{Field::ColourAnswer, "yes", "YES"},
                                            NormalisationCase{Field::ColourAnswer, "NO", "NO"},
                                            NormalisationCase{Field::ColourAnswer, "x", "X"},
-                                           NormalisationCase{Field::ColourAnswer, ",no", "Y"}));
+                                           NormalisationCase{Field::ColourAnswer, ",no", "Y"}),
+                         named_by(case_name));
 INSTANTIATE_TEST_SUITE_P(SerialPortAndSpeed, Normalisation,
                          ::testing::Values(NormalisationCase{Field::SerialPort, "com2", "COM2"},
                                            NormalisationCase{Field::SerialPort, "2", "2"},
                                            NormalisationCase{Field::LineSpeed, "fast", "fast"},
-                                           NormalisationCase{Field::LineSpeed, "2,400", "2"}));
+                                           NormalisationCase{Field::LineSpeed, "2,400", "2"}),
+                         named_by(case_name));
 INSTANTIATE_TEST_SUITE_P(ParityAndBits, Normalisation,
                          ::testing::Values(NormalisationCase{Field::Parity, "even", "E"},
                                            NormalisationCase{Field::Parity, "odd", "O"},
                                            NormalisationCase{Field::Parity, " e", "E"},
                                            NormalisationCase{Field::Parity, "1", "1"},
                                            NormalisationCase{Field::DataBits, "seven", "seven"},
-                                           NormalisationCase{Field::StopBits, "2", "2"}));
+                                           NormalisationCase{Field::StopBits, "2", "2"}),
+                         named_by(case_name));
 INSTANTIATE_TEST_SUITE_P(ModemInit, Normalisation,
                          ::testing::Values(NormalisationCase{Field::ModemInit, "", "**"},
                                            NormalisationCase{Field::ModemInit, "**", "**"},
@@ -65,14 +87,16 @@ INSTANTIATE_TEST_SUITE_P(ModemInit, Normalisation,
                                            NormalisationCase{Field::ModemInit, "xat", "XAT"},
                                            NormalisationCase{Field::ModemInit, "&F", "&F"},
                                            NormalisationCase{Field::ModemInit, "aT", ""},
-                                           NormalisationCase{Field::ModemInit, "AT ", " "}));
+                                           NormalisationCase{Field::ModemInit, "AT ", " "}),
+                         named_by(case_name));
 INSTANTIATE_TEST_SUITE_P(DialAndName, Normalisation,
                          ::testing::Values(NormalisationCase{Field::DialMode, "pulse", "P"},
                                            NormalisationCase{Field::DialMode, "t", "T"},
                                            NormalisationCase{Field::DialMode, "x", "X"},
                                            NormalisationCase{Field::PlayerName, "", "THE OTHER GUY"},
                                            NormalisationCase{Field::PlayerName, "Ann Marie", "ANN MARIE"},
-                                           NormalisationCase{Field::PlayerName, "Smith, John", "SMITH"}));
+                                           NormalisationCase{Field::PlayerName, "Smith, John", "SMITH"}),
+                         named_by(case_name));
 
 TEST(Questions, WholeRecords) {
     EXPECT_EQ(record_after({}),

@@ -12,6 +12,7 @@
 
 #include "platform/vt/cp437.h"
 #include "platform/vt/frame_encoder.h"
+#include "support/test_names.h"
 
 namespace quarre::posix {
 namespace {
@@ -323,6 +324,55 @@ TEST(FrameEncoder, NoticeReplacesTheImageAndTheNextFrameRepaintsAll) {
     EXPECT_EQ(out, "\x1b[2J\x1b[2;2Hx");
 }
 
+TEST(FrameEncoder, WithoutBceTheClearLeavesNoColourAndEveryOtherCellIsWritten) {
+    constexpr TerminalStyle kMono{ColourMode::Monochrome, GlyphMode::Unicode, false};
+    constexpr TerminalStyle kAnsi{ColourMode::Ansi16, GlyphMode::Unicode, false};
+    ScreenImage image = blank_screen();
+    put(image, 3, 5, "H", attribute(15, 1));
+    // Monochrome blanks are in the default colours, which the clear gives.
+    EXPECT_EQ(first_frame(image, kMono), "\x1b[2J\x1b[3;5H\x1b[0;1mH");
+
+    std::string expected = "\x1b[2J\x1b[H\x1b[0;37;40m" + std::string(80, ' ');
+    for (int row = 2; row <= kScreenRows; ++row) {
+        expected += "\x1b[" + std::to_string(row) + "H";
+        expected += row == 3 ? std::string(4, ' ') + "\x1b[97;44mH\x1b[40m" + std::string(75, ' ')
+                             : std::string(80, ' ');
+    }
+    EXPECT_EQ(first_frame(image, kAnsi), expected);
+
+    // After it, frames carry only what changed, as with bce.
+    ScreenImage next = image;
+    put(next, 10, 10, "text  ", attribute(14, 2));
+    EXPECT_EQ(next_frame(image, next, kAnsi), next_frame(image, next));
+}
+
+TEST(FrameEncoder, APartOfTheModelForASmallerTerminal) {
+    ScreenImage image = blank_screen();
+    put(image, 1, 75, "abcdef");
+    put(image, 24, 1, "row 24");
+    image.cursor_visible = true;
+    image.cursor_row = 25;
+    image.cursor_column = 80;
+    FrameEncoder encoder(kAnsiUnicode);
+    encoder.show_part(24, 78);
+    std::string out;
+    encoder.encode(image, out);
+    // Nothing beyond column 78, and no cursor outside the part.
+    EXPECT_EQ(out, "\x1b[0;37;40m\x1b[2J\x1b[?25l\x1b[;75Habcd\x1b[24Hrow 24");
+    out.clear();
+    encoder.show_part(24, 78);
+    encoder.encode(image, out);
+    EXPECT_EQ(out, "");
+    // The last frame shows the cursor at the part's edge nearest to the model's.
+    encoder.finish(image, out);
+    EXPECT_EQ(out, "\x1b[78G\x1b[?25h\x1b[0m\x1b[?7h");
+    out.clear();
+    encoder.show_part(30, 90);  // the whole model again: a new part repaints all
+    encoder.encode(image, out);
+    EXPECT_NE(out.find("\x1b[2J"), std::string::npos) << out;
+    EXPECT_NE(out.find("abcdef"), std::string::npos);
+}
+
 // --- Read back through a terminal emulator -----------------------------------
 
 // What the user sees in one cell.
@@ -337,9 +387,34 @@ struct Look {
     bool blink;
 };
 
+// The bytes as a terminal without bce takes them: every erase (ED, EL) fills
+// with the default colours, whatever the pen.
+std::string erasing_in_default_colours(std::string_view bytes) {
+    std::string out;
+    std::size_t copied = 0;
+    for (std::size_t start = bytes.find("\x1b["); start != std::string_view::npos;
+         start = bytes.find("\x1b[", start + 2)) {
+        std::size_t end = bytes.find_first_not_of("0123456789;", start + 2);
+        if (end == std::string_view::npos) break;
+        if (bytes[end] != 'J' && bytes[end] != 'K') continue;
+        out += bytes.substr(copied, start - copied);
+        out +=
+            "\x1b"
+            "7\x1b[0m";  // the pen saved and reset, then restored
+        out += bytes.substr(start, end + 1 - start);
+        out +=
+            "\x1b"
+            "8";
+        copied = end + 1;
+    }
+    out += bytes.substr(copied);
+    return out;
+}
+
 class EmulatedTerminal {
 public:
-    EmulatedTerminal(int rows, int columns) : vt_(vterm_new(rows, columns), vterm_free) {
+    EmulatedTerminal(int rows, int columns, bool erases_in_current_colour = true)
+        : vt_(vterm_new(rows, columns), vterm_free), erases_in_current_colour_(erases_in_current_colour) {
         vterm_set_utf8(vt_.get(), 1);
         screen_ = vterm_obtain_screen(vt_.get());
         callbacks_.settermprop = [](VTermProp prop, VTermValue* value, void* user) {
@@ -351,7 +426,14 @@ public:
         vterm_screen_reset(screen_, 1);
     }
 
-    void feed(std::string_view bytes) { vterm_input_write(vt_.get(), bytes.data(), bytes.size()); }
+    void feed(std::string_view bytes) {
+        if (!erases_in_current_colour_) {
+            std::string changed = erasing_in_default_colours(bytes);
+            vterm_input_write(vt_.get(), changed.data(), changed.size());
+        } else {
+            vterm_input_write(vt_.get(), bytes.data(), bytes.size());
+        }
+    }
 
     Look look(int row, int column) const {
         VTermScreenCell cell{};
@@ -388,6 +470,7 @@ private:
     }
 
     std::unique_ptr<VTerm, void (*)(VTerm*)> vt_;
+    bool erases_in_current_colour_;
     VTermScreen* screen_ = nullptr;
     VTermScreenCallbacks callbacks_{};
     bool cursor_visible_ = true;
@@ -405,12 +488,13 @@ constexpr std::uint32_t kRgb[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA
                                     0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
                                     0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
 
-// Checks that the terminal shows `image` as `style` means it.
+// Checks that the terminal shows `image` as `style` means it, in the
+// top-left `rows` x `columns` of the model.
 void expect_shows(const EmulatedTerminal& terminal, const ScreenImage& image, TerminalStyle style,
-                  const std::string& context) {
+                  const std::string& context, int rows = kScreenRows, int columns = kScreenColumns) {
     int faults = 0;
-    for (int row = 1; row <= kScreenRows && faults < 5; ++row) {
-        for (int column = 1; column <= kScreenColumns && faults < 5; ++column) {
+    for (int row = 1; row <= rows && faults < 5; ++row) {
+        for (int column = 1; column <= columns && faults < 5; ++column) {
             Cell cell = image.at(row, column);
             Look look = terminal.look(row, column);
             char32_t glyph = style.glyphs == GlyphMode::Unicode
@@ -450,8 +534,9 @@ void expect_shows(const EmulatedTerminal& terminal, const ScreenImage& image, Te
             }
         }
     }
-    EXPECT_EQ(terminal.cursor_visible(), image.cursor_visible) << context;
-    if (image.cursor_visible) {
+    const bool cursor_inside = image.cursor_row <= rows && image.cursor_column <= columns;
+    EXPECT_EQ(terminal.cursor_visible(), image.cursor_visible && cursor_inside) << context;
+    if (image.cursor_visible && cursor_inside) {
         EXPECT_EQ(terminal.cursor(), std::make_pair(image.cursor_row, image.cursor_column)) << context;
     }
 }
@@ -531,23 +616,30 @@ struct EmulatorCase {
     int columns;
 };
 
-std::string emulator_case_name(const testing::TestParamInfo<EmulatorCase>& info) {
-    const EmulatorCase& c = info.param;
+// "Ansi16 Unicode LineFeeds 25x80"
+std::string describe(const EmulatorCase& c) {
     static constexpr const char* kColours[] = {"Ansi16", "TrueColour", "Monochrome"};
-    std::string name = kColours[static_cast<int>(c.style.colours)];
-    name += c.style.glyphs == GlyphMode::Unicode ? "Unicode" : "Ascii";
-    name += c.line_feed_moves ? "LineFeeds" : "NoLineFeeds";
-    return name + std::to_string(c.rows) + "x" + std::to_string(c.columns);
+    std::string text = kColours[static_cast<int>(c.style.colours)];
+    text += c.style.glyphs == GlyphMode::Unicode ? " Unicode" : " Ascii";
+    text += c.line_feed_moves ? " LineFeeds " : " NoLineFeeds ";
+    if (!c.style.erases_in_current_colour) text += "ErasingInDefaultColours ";
+    return text + std::to_string(c.rows) + "x" + std::to_string(c.columns);
 }
+
+void PrintTo(const EmulatorCase& c, std::ostream* out) { *out << describe(c); }
 
 class FrameEncoderOnATerminal : public testing::TestWithParam<EmulatorCase> {};
 
 TEST_P(FrameEncoderOnATerminal, EveryFrameShowsTheImage) {
     const EmulatorCase& c = GetParam();
+    // A smaller terminal shows the part of the model it has room for.
+    const int rows = std::min(c.rows, kScreenRows);
+    const int columns = std::min(c.columns, kScreenColumns);
     for (unsigned seed = 1; seed <= 20; ++seed) {
-        EmulatedTerminal terminal(c.rows, c.columns);
+        EmulatedTerminal terminal(c.rows, c.columns, c.style.erases_in_current_colour);
         terminal.feed("old contents of the terminal\r\n\x1b[1;31;46mcoloured\x1b[5;8H");
         FrameEncoder encoder(c.style, c.line_feed_moves);
+        encoder.show_part(c.rows, c.columns);
         FrameSequence frames(seed);
         std::string out;
         encoder.start(out);
@@ -562,15 +654,21 @@ TEST_P(FrameEncoderOnATerminal, EveryFrameShowsTheImage) {
             terminal.feed(out);
             out.clear();
             expect_shows(terminal, image, c.style,
-                         "seed " + std::to_string(seed) + " frame " + std::to_string(frame));
+                         "seed " + std::to_string(seed) + " frame " + std::to_string(frame), rows, columns);
             if (HasFailure()) return;
         }
         encoder.finish(image, out);
         terminal.feed(out);
         image.cursor_visible = true;
-        expect_shows(terminal, image, c.style, "seed " + std::to_string(seed) + " last frame");
+        image.cursor_row = std::min(image.cursor_row, rows);
+        image.cursor_column = std::min(image.cursor_column, columns);
+        expect_shows(terminal, image, c.style, "seed " + std::to_string(seed) + " last frame", rows, columns);
         if (HasFailure()) return;
     }
+}
+
+constexpr TerminalStyle kErasingInDefault(ColourMode colours, GlyphMode glyphs) {
+    return {colours, glyphs, false};
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -580,8 +678,15 @@ INSTANTIATE_TEST_SUITE_P(
                     EmulatorCase{{ColourMode::Ansi16, GlyphMode::Ascii}, true, 40, 132},
                     EmulatorCase{{ColourMode::TrueColour, GlyphMode::Unicode}, true, 25, 81},
                     EmulatorCase{{ColourMode::Monochrome, GlyphMode::Unicode}, true, 25, 80},
-                    EmulatorCase{{ColourMode::Monochrome, GlyphMode::Ascii}, false, 30, 100}),
-    emulator_case_name);
+                    EmulatorCase{{ColourMode::Monochrome, GlyphMode::Ascii}, false, 30, 100},
+                    EmulatorCase{{ColourMode::Ansi16, GlyphMode::Unicode}, true, 24, 80},
+                    EmulatorCase{{ColourMode::Ansi16, GlyphMode::Ascii}, false, 20, 60},
+                    EmulatorCase{kErasingInDefault(ColourMode::Ansi16, GlyphMode::Unicode), true, 25, 80},
+                    EmulatorCase{kErasingInDefault(ColourMode::TrueColour, GlyphMode::Unicode), false, 30,
+                                 100},
+                    EmulatorCase{kErasingInDefault(ColourMode::Monochrome, GlyphMode::Unicode), true, 25, 80},
+                    EmulatorCase{kErasingInDefault(ColourMode::Ansi16, GlyphMode::Unicode), true, 23, 70}),
+    named_by(describe));
 
 }  // namespace
 }  // namespace quarre::posix

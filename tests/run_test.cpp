@@ -2,8 +2,12 @@
 // text, the break key and the signals.
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
+
 #include "dialogue/dialogue.h"
 #include "support/fake_platform.h"
+#include "support/test_names.h"
 
 namespace quarre {
 namespace {
@@ -143,6 +147,21 @@ struct CommandCase {
     bool hand_off;
 };
 
+void PrintTo(const CommandCase& c, std::ostream* out) {
+    *out << "arguments " << ::testing::PrintToString(c.arguments) << " are "
+         << ::testing::PrintToString(c.text) << (c.hand_off ? ", the hand-off" : ", the banner");
+}
+
+// The arguments with every blank and sign spelled out: " /S" is not "/S".
+std::string arguments_name(const CommandCase& c) {
+    std::string name;
+    for (const std::string& argument : c.arguments) {
+        if (!name.empty()) name += '_';
+        name += spelled_out(argument);
+    }
+    return name.empty() ? "no_arguments" : name;
+}
+
 class CommandText : public ::testing::TestWithParam<CommandCase> {};
 
 TEST_P(CommandText, ExactWholeComparisonWithTheSwitch) {
@@ -162,7 +181,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CommandCase{{"/S "}, "/S ", false}, CommandCase{{"/S", "x"}, "/S x", false},
                       CommandCase{{"/SS"}, "/SS", false}, CommandCase{{"-S"}, "-S", false},
                       CommandCase{{"\t/S"}, "\t/S", false}, CommandCase{{}, "", false},
-                      CommandCase{{"--help"}, "--help", false}));
+                      CommandCase{{"--help"}, "--help", false}),
+    named_by(arguments_name));
 
 TEST(WholeRun, CommandTextIsCutTo127Bytes) {
     std::string text = command_text_from({"  " + std::string(200, 'a')});

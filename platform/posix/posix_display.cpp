@@ -10,10 +10,14 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/posix/waiting.h"
+
 namespace quarre::posix {
 namespace {
 
 constexpr unsigned char kQuitCharacter = 28;  // Ctrl+\, the break key
+// How long a run that ends for a signal waits for a terminal that takes no output.
+constexpr TimePoint kEndingGrace = std::chrono::milliseconds(250);
 
 // Whether LF only moves the cursor down: true unless the output is a terminal
 // whose output processing this program does not switch off.
@@ -109,15 +113,9 @@ void PosixDisplay::close(const ScreenImage& image) {
     take_changes();
     last_ = image;
     take_pending(frame_);
-    if (too_small_) {
-        if (!notice_shown_)
-            encoder_.encode_notice(size_notice(too_small_->rows, too_small_->columns), frame_);
-        // The shell's prompt goes below the notice.
-        frame_ += "\r\n";
-        frame_ += hand_back_sequence();
-    } else {
-        encoder_.finish(image, frame_);
-    }
+    // Whatever the size, the last screen is the model, as much of it as fits,
+    // never the notice: the ending's message and the cursor stay where they belong.
+    encoder_.finish(image, frame_);
     send(frame_);
     restore_settings();
     open_ = false;
@@ -152,36 +150,43 @@ void PosixDisplay::read_size() {
     // A size of 0 is a terminal that does not know its size: the model is shown.
     if (known && size.ws_row > 0 && size.ws_col > 0 &&
         (size.ws_row < kScreenRows || size.ws_col < kScreenColumns)) {
-        too_small_ = Size{size.ws_row, size.ws_col};
+        smaller_ = Size{size.ws_row, size.ws_col};
+        encoder_.show_part(smaller_->rows, smaller_->columns);
     } else {
-        too_small_.reset();
+        smaller_.reset();
+        encoder_.show_part(kScreenRows, kScreenColumns);
     }
 }
 
 void PosixDisplay::paint() {
     take_pending(frame_);
-    if (too_small_) {
-        if (!notice_shown_) {
-            encoder_.encode_notice(size_notice(too_small_->rows, too_small_->columns), frame_);
-            notice_shown_ = true;
-        }
-    } else {
+    if (!smaller_ || image_fits(*last_, smaller_->rows, smaller_->columns)) {
         encoder_.encode(*last_, frame_);
+        notice_shown_ = false;
+    } else if (!notice_shown_) {
+        encoder_.encode_notice(size_notice(smaller_->rows, smaller_->columns), frame_);
+        notice_shown_ = true;
     }
     unsent_ = false;
     send(frame_);
 }
 
 void PosixDisplay::send(std::string& bytes) {
+    if (bytes.empty() || output_lost_) {
+        bytes.clear();
+        return;
+    }
+    BlockingOutput blocking(output_fd_);
     std::size_t sent = 0;
     while (!output_lost_ && sent < bytes.size()) {
         ssize_t count = ::write(output_fd_, bytes.data() + sent, bytes.size() - sent);
         if (count >= 0) {
             sent += static_cast<std::size_t>(count);
         } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            // Output shared with a non-blocking reader of the terminal: wait until it drains.
-            pollfd out{output_fd_, POLLOUT, 0};
-            ::poll(&out, 1, -1);
+            // Output shared with a non-blocking reader of the terminal, or made
+            // non-blocking because the run is ending: wait until it drains. A
+            // terminal that takes nothing while the run ends loses what is left.
+            if (!wait_until_writable()) output_lost_ = true;
         } else if (errno != EINTR) {
             // The terminal has gone away: the run ends as it would on a hang-up.
             output_lost_ = true;
@@ -191,10 +196,36 @@ void PosixDisplay::send(std::string& bytes) {
     bytes.clear();
 }
 
+bool PosixDisplay::wait_until_writable() {
+    // Signals arrive only inside ppoll(), so that none slips in before it sleeps.
+    sigset_t all;
+    sigset_t before;
+    sigfillset(&all);
+    ::sigprocmask(SIG_BLOCK, &all, &before);
+    bool writable = true;
+    for (;;) {
+        if (signals_.termination_request() != 0 && !give_up_at_) give_up_at_ = monotonic_now() + kEndingGrace;
+        timespec left{};
+        if (give_up_at_) {
+            const std::int64_t nanoseconds =
+                std::max<std::int64_t>((*give_up_at_ - monotonic_now()).count(), 0);
+            left.tv_sec = static_cast<time_t>(nanoseconds / 1000000000);
+            left.tv_nsec = static_cast<long>(nanoseconds % 1000000000);
+        }
+        pollfd out{output_fd_, POLLOUT, 0};
+        const int ready = ::ppoll(&out, 1, give_up_at_ ? &left : nullptr, &before);
+        if (ready == 0) writable = false;
+        if (ready >= 0 || errno != EINTR) break;  // an error is for the write to report
+    }
+    ::sigprocmask(SIG_SETMASK, &before, nullptr);
+    return writable;
+}
+
 void PosixDisplay::restore_settings() {
     if (!settings_changed_) return;
-    // After the last frame has gone out, exactly as found.
-    set_settings(input_fd_, TCSADRAIN, found_);
+    // After the last frame has gone out, exactly as found; at once when the
+    // run ends for a signal, since the terminal may not be reading.
+    set_settings(input_fd_, signals_.termination_request() != 0 ? TCSANOW : TCSADRAIN, found_);
     settings_changed_ = false;
     forget_terminal_for_crash();
 }

@@ -53,6 +53,9 @@ private:
     void read_size();
     void paint();
     void send(std::string& bytes);
+    // Until the output takes more; false once a run that ends for a signal
+    // has waited its grace for it.
+    bool wait_until_writable();
     void restore_settings();
 
     PosixSignals& signals_;
@@ -65,8 +68,9 @@ private:
     termios found_{};
     termios raw_{};
     bool output_lost_ = false;
+    std::optional<TimePoint> give_up_at_;  // of the output, once the run ends for a signal
 
-    std::optional<Size> too_small_;  // the size of a terminal too small for the model
+    std::optional<Size> smaller_;  // the size of a terminal smaller than the model
     bool notice_shown_ = false;
     std::optional<ScreenImage> last_;
     bool unsent_ = false;  // last_ has not gone out yet

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <climits>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 #include "platform/posix/crash_cleanup.h"
@@ -23,6 +24,9 @@ constexpr mode_t kNewFileMode = 0666;
 constexpr mode_t kPermissionBits = 0777;
 constexpr mode_t kAnyWriteBit = 0222;
 constexpr int kMountPointField = 4;
+// Tries at a free name for an unnamed file before the rename gives up.
+constexpr int kLinkNameTries = 100;
+constexpr std::string_view kNameCharacters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 
 std::string directory_of(const std::string& path) {
     const auto slash = path.rfind('/');
@@ -112,6 +116,40 @@ int take_over_attributes(int fd, const Target& target) {
     return 0;
 }
 
+// A file with no name in `directory`, where its file system has them (Linux
+// O_TMPFILE: a killed run then leaves nothing behind) and the process can
+// give it a name later through /proc/self/fd; -1 where not, and the named
+// temporary file says what is wrong.
+int open_unnamed(const std::string& directory) {
+#ifdef O_TMPFILE
+    const int fd = ::open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0) return -1;
+    if (::access("/proc/self/fd", X_OK) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+#else
+    (void)directory;
+    return -1;
+#endif
+}
+
+// Gives the unnamed file `fd` a free name `pattern` in its directory, the
+// six X at its end made random; the error of the link, or 0.
+int link_unnamed(int fd, std::string& pattern) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    std::random_device random;
+    std::uniform_int_distribution<std::size_t> pick(0, kNameCharacters.size() - 1);
+    for (int attempt = 0; attempt < kLinkNameTries; ++attempt) {
+        for (std::size_t at = pattern.size() - (kTemporarySuffix.size() - 1); at < pattern.size(); ++at)
+            pattern[at] = kNameCharacters[pick(random)];
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, pattern.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+        if (errno != EEXIST) return errno;
+    }
+    return EEXIST;
+}
+
 std::string current_directory() {
     std::array<char, PATH_MAX> buffer{};
     if (::getcwd(buffer.data(), buffer.size()) == nullptr) return ".";
@@ -157,17 +195,23 @@ Outcome<FileHandle> PosixFileSystem::create_replacement(std::string_view name) {
     const std::string directory = directory_of(target.path);
     std::string temporary = directory == "." ? std::string() : directory + "/";
     temporary.append(".").append(base_of(name)).append(kTemporarySuffix);
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0) return {{}, file_fault_of(errno)};
-    register_temporary_file(temporary.c_str());
+    int fd = open_unnamed(directory);
+    const bool unnamed = fd >= 0;
+    if (!unnamed) {
+        fd = ::mkstemp(temporary.data());
+        if (fd < 0) return {{}, file_fault_of(errno)};
+        register_temporary_file(temporary.c_str());
+    }
 
     if (const int failed = take_over_attributes(fd, target); failed != 0) {
         ::close(fd);
-        ::unlink(temporary.c_str());
-        forget_temporary_file();
+        if (!unnamed) {
+            ::unlink(temporary.c_str());
+            forget_temporary_file();
+        }
         return {{}, file_fault_of(failed)};
     }
-    open_.emplace(fd, Replacement{std::move(temporary), std::move(target.path)});
+    open_.emplace(fd, Replacement{std::move(temporary), std::move(target.path), unnamed});
     return {FileHandle{fd}, FileFault::None};
 }
 
@@ -188,29 +232,53 @@ int PosixFileSystem::commit_file(FileHandle file) {
 
     int error = 0;
     if (::fsync(file.id) != 0) error = errno;
-    // The descriptor is gone after close whatever it reports; EINTR there
-    // loses nothing once fsync has succeeded.
-    if (::close(file.id) != 0 && error == 0 && errno != EINTR) error = errno;
-    if (error == 0 && ::rename(replacement.temporary.c_str(), replacement.target.c_str()) != 0) error = errno;
-    if (error != 0) ::unlink(replacement.temporary.c_str());
-    forget_temporary_file();
-    if (error != 0) return error;
+    if (replacement.unnamed) {
+        // Named only for the rename, so that nothing but these two calls
+        // stands between a file without a name and QUARRE.CFG replaced.
+        std::string temporary = replacement.temporary;
+        if (error == 0) error = link_unnamed(file.id, temporary);
+        if (error == 0) {
+            register_temporary_file(temporary.c_str());
+            if (::rename(temporary.c_str(), replacement.target.c_str()) != 0) {
+                error = errno;
+                ::unlink(temporary.c_str());
+            }
+            forget_temporary_file();
+        }
+        // Its data are on the disk and it has its name, or it vanishes here.
+        ::close(file.id);
+        if (error != 0) return error;
+    } else {
+        // The descriptor is gone after close whatever it reports; EINTR there
+        // loses nothing once fsync has succeeded.
+        if (::close(file.id) != 0 && error == 0 && errno != EINTR) error = errno;
+        if (error == 0 && ::rename(replacement.temporary.c_str(), replacement.target.c_str()) != 0)
+            error = errno;
+        if (error != 0) ::unlink(replacement.temporary.c_str());
+        forget_temporary_file();
+        if (error != 0) return error;
+    }
 
-    // The rename lasts only once the directory is on the disk too. A file
-    // system that cannot sync a directory says EINVAL: nothing more to do.
+    // The rename lasts only once the directory is on the disk too, so it is
+    // flushed as far as it can be. Once the rename has succeeded the old file
+    // is gone and the new one is whole: a directory that cannot be read or
+    // synced (no read permission, a file system that says EINVAL) changes
+    // nothing of that, and is no failure of the write.
     const int directory = ::open(directory_of(replacement.target).c_str(), O_RDONLY | O_DIRECTORY);
-    if (directory < 0) return errno;
-    if (::fsync(directory) != 0 && errno != EINVAL) error = errno;
+    if (directory < 0) return 0;
+    ::fsync(directory);
     ::close(directory);
-    return error;
+    return 0;
 }
 
 void PosixFileSystem::discard(FileHandle file) {
     const auto found = open_.find(file.id);
     if (found == open_.end()) return;
-    ::close(file.id);
-    ::unlink(found->second.temporary.c_str());
-    forget_temporary_file();
+    ::close(file.id);  // an unnamed file is gone with it
+    if (!found->second.unnamed) {
+        ::unlink(found->second.temporary.c_str());
+        forget_temporary_file();
+    }
     open_.erase(found);
 }
 

@@ -1,5 +1,6 @@
 // The file system of a POSIX machine: a file is replaced atomically through a
-// temporary file beside it, and the device is the mount point of the current
+// temporary file beside it (one without a name until the rename, where the
+// file system has them), and the device is the mount point of the current
 // directory.
 #pragma once
 
@@ -30,8 +31,9 @@ private:
     int commit_file(FileHandle file);
 
     struct Replacement {
-        std::string temporary;  // the file being written
+        std::string temporary;  // the file being written; for an unnamed one, the pattern of its name
         std::string target;     // what it replaces once committed
+        bool unnamed = false;   // has no name until the commit
     };
     std::map<int, Replacement> open_;  // by file descriptor, which is the handle's id
 };

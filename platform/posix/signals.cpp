@@ -21,6 +21,10 @@ volatile std::sig_atomic_t terminate_flag = 0;  // the signal's number
 volatile std::sig_atomic_t resize_flag = 0;
 volatile std::sig_atomic_t resume_flag = 0;
 volatile std::sig_atomic_t wake_write_fd = -1;
+// The descriptor of a write that may block for good (see BlockingOutput), and
+// its flags from before a terminating signal made it non-blocking, -1 while not.
+volatile std::sig_atomic_t blocking_output_fd = -1;
+volatile std::sig_atomic_t blocking_output_flags = -1;
 
 // What the crash handler restores; filled while `armed` is 0.
 struct CrashTerminal {
@@ -48,10 +52,68 @@ extern "C" void on_break(int) {
     errno = saved_errno;
 }
 
+// Async-signal-safe; runs with every signal blocked, so once at a time.
+void make_blocking_output_nonblocking() {
+    int fd = blocking_output_fd;
+    if (fd < 0 || blocking_output_flags >= 0) return;
+    int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || (flags & O_NONBLOCK) != 0) return;
+    if (::fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0) blocking_output_flags = flags;
+}
+
+// For the handlers: what the terminal does not take at once is dropped, so
+// that a terminal that has stopped reading cannot hold them up.
+void write_without_blocking(int fd, const char* bytes, std::size_t size) {
+    int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0) return;
+    if ((flags & O_NONBLOCK) == 0) ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+    [[maybe_unused]] ssize_t written = ::write(fd, bytes, size);
+    if ((flags & O_NONBLOCK) == 0) ::fcntl(fd, F_SETFL, flags);
+}
+
+// Whether this process group holds the terminal whose settings were changed.
+bool holds_the_terminal() {
+    return crash_terminal.armed != 0 && ::tcgetpgrp(crash_terminal.settings_fd) == ::getpgrp();
+}
+
+void hand_back_terminal_now() {
+    write_without_blocking(crash_terminal.output_fd, crash_terminal.reset.data(), crash_terminal.reset_size);
+    ::tcsetattr(crash_terminal.settings_fd, TCSANOW, &crash_terminal.saved);
+}
+
 extern "C" void on_terminate(int signal) {
     int saved_errno = errno;
     if (terminate_flag == 0) terminate_flag = signal;
+    // A write the terminal does not take now returns, so that the run can end.
+    make_blocking_output_nonblocking();
     wake();
+    errno = saved_errno;
+}
+
+// SIGTSTP, SIGTTIN, SIGTTOU: the terminal is handed back, then the process
+// stops as the signal's default action does; once it is continued (or was
+// not stopped at all, in an orphaned process group) the run takes the
+// terminal over again and repaints.
+extern "C" void on_stop(int signal) {
+    int saved_errno = errno;
+    if (terminate_flag == 0) {
+        if (holds_the_terminal()) hand_back_terminal_now();
+        struct sigaction stop {};
+        stop.sa_handler = SIG_DFL;
+        sigemptyset(&stop.sa_mask);
+        struct sigaction ours {};
+        ::sigaction(signal, &stop, &ours);
+        sigset_t just_this;
+        sigemptyset(&just_this);
+        sigaddset(&just_this, signal);
+        sigset_t during;
+        ::raise(signal);  // pending until unblocked here
+        ::sigprocmask(SIG_UNBLOCK, &just_this, &during);
+        ::sigprocmask(SIG_SETMASK, &during, nullptr);
+        ::sigaction(signal, &ours, nullptr);
+        resume_flag = 1;
+        wake();
+    }
     errno = saved_errno;
 }
 
@@ -74,27 +136,47 @@ extern "C" void on_resume(int) {
 extern "C" void on_crash(int signal) {
     if (crash_terminal.armed != 0) {
         ::tcsetattr(crash_terminal.settings_fd, TCSANOW, &crash_terminal.saved);
-        [[maybe_unused]] ssize_t written =
-            ::write(crash_terminal.output_fd, crash_terminal.reset.data(), crash_terminal.reset_size);
+        write_without_blocking(crash_terminal.output_fd, crash_terminal.reset.data(),
+                               crash_terminal.reset_size);
     }
     remove_registered_temporary_file();
     ::raise(signal);
 }
 
-enum class Role { Break, Terminate, KeepIgnoredTerminate, Resize, Resume, Crash, Ignore };
+enum class Role { Break, Terminate, KeepIgnoredTerminate, Resize, Resume, Stop, Crash, Ignore };
 
 struct Handling {
     int signal;
     Role role;
 };
 
-constexpr std::array<Handling, 13> kHandlings = {{
+constexpr Handling kHandlings[] = {
     {SIGQUIT, Role::Break},
     {SIGTERM, Role::Terminate},
     {SIGINT, Role::KeepIgnoredTerminate},
     {SIGHUP, Role::KeepIgnoredTerminate},
+    // Every other signal whose default ends the process ends the run as
+    // SIGTERM does, so that the terminal and the disk are left in order.
+    {SIGUSR1, Role::KeepIgnoredTerminate},
+    {SIGUSR2, Role::KeepIgnoredTerminate},
+    {SIGALRM, Role::KeepIgnoredTerminate},
+    {SIGXCPU, Role::KeepIgnoredTerminate},
+    {SIGVTALRM, Role::KeepIgnoredTerminate},
+    {SIGPROF, Role::KeepIgnoredTerminate},
+#ifdef SIGPWR
+    {SIGPWR, Role::KeepIgnoredTerminate},
+#endif
+#ifdef SIGIO
+    {SIGIO, Role::KeepIgnoredTerminate},
+#endif
+#ifdef SIGSTKFLT
+    {SIGSTKFLT, Role::KeepIgnoredTerminate},
+#endif
     {SIGWINCH, Role::Resize},
     {SIGCONT, Role::Resume},
+    {SIGTSTP, Role::Stop},
+    {SIGTTIN, Role::Stop},
+    {SIGTTOU, Role::Stop},
     {SIGSEGV, Role::Crash},
     {SIGABRT, Role::Crash},
     {SIGBUS, Role::Crash},
@@ -103,7 +185,9 @@ constexpr std::array<Handling, 13> kHandlings = {{
     {SIGSYS, Role::Crash},
     // A terminal that has gone away is noticed by the failed write instead.
     {SIGPIPE, Role::Ignore},
-}};
+    // A file-size limit is a write that fails (EFBIG), not the end of the run.
+    {SIGXFSZ, Role::Ignore},
+};
 
 void (*handler_for(Role role))(int) {
     switch (role) {
@@ -116,6 +200,8 @@ void (*handler_for(Role role))(int) {
             return on_resize;
         case Role::Resume:
             return on_resume;
+        case Role::Stop:
+            return on_stop;
         case Role::Crash:
             return on_crash;
         case Role::Ignore:
@@ -174,10 +260,18 @@ void PosixSignals::install() {
     for (const Handling& handling : kHandlings) {
         struct sigaction action {};
         action.sa_handler = handler_for(handling.role);
-        sigemptyset(&action.sa_mask);
+        // These handlers touch the output's flags and the terminal: one at a time.
+        if (handling.role == Role::Terminate || handling.role == Role::KeepIgnoredTerminate ||
+            handling.role == Role::Stop) {
+            sigfillset(&action.sa_mask);
+        } else {
+            sigemptyset(&action.sa_mask);
+        }
         action.sa_flags = handling.role == Role::Crash ? SA_RESETHAND | SA_ONSTACK : SA_RESTART;
         struct sigaction old {};
-        if (handling.role == Role::KeepIgnoredTerminate) {
+        // A stop ignored by whoever started the program stays ignored too:
+        // a write from the background, say, is then meant to go through.
+        if (handling.role == Role::KeepIgnoredTerminate || handling.role == Role::Stop) {
             if (::sigaction(handling.signal, nullptr, &old) != 0) fail(errno);
             if (old.sa_handler == SIG_IGN) continue;
             if (::sigaction(handling.signal, &action, nullptr) != 0) fail(errno);
@@ -250,6 +344,28 @@ void register_terminal_for_crash(int settings_fd, const termios& saved, int outp
 }
 
 void forget_terminal_for_crash() { crash_terminal.armed = 0; }
+
+BlockingOutput::BlockingOutput(int fd) : fd_(fd) {
+    blocking_output_fd = fd;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    if (terminate_flag == 0) return;
+    // The run is ending: the write must not wait for a terminal that may never
+    // read again. With the signals blocked, as their handlers run.
+    sigset_t all;
+    sigset_t before;
+    sigfillset(&all);
+    ::sigprocmask(SIG_BLOCK, &all, &before);
+    make_blocking_output_nonblocking();
+    ::sigprocmask(SIG_SETMASK, &before, nullptr);
+}
+
+BlockingOutput::~BlockingOutput() {
+    blocking_output_fd = -1;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    if (blocking_output_flags < 0) return;
+    ::fcntl(fd_, F_SETFL, static_cast<int>(blocking_output_flags));
+    blocking_output_flags = -1;
+}
 
 void die_of_signal(int signal) {
     struct sigaction action {};

@@ -1,8 +1,9 @@
 // The signals the program takes: the break key (SIGQUIT, from the terminal's
 // quit character), the terminating signals, the window's size, the return
-// from a stop, and the crash signals. The handlers only set flags and wake
-// the waits through a self-pipe; these flags are the program's only global
-// mutable state.
+// from a stop, the stops, and the crash signals. The handlers set flags and
+// wake the waits through a self-pipe; a stop or a crash also hands the
+// terminal back at once. These flags are the program's only global mutable
+// state.
 #pragma once
 
 #include <termios.h>
@@ -18,8 +19,9 @@ namespace quarre::posix {
 
 class PosixSignals final : public Signals {
 public:
-    // Installs the handlers; SIGINT and SIGHUP stay ignored when the process
-    // was started with them ignored (nohup, a background job).
+    // Installs the handlers; SIGINT, SIGHUP and the other signals that end a
+    // process stay ignored when the process was started with them ignored
+    // (nohup, a background job).
     PosixSignals();
     // Puts the handlers found at the start back.
     ~PosixSignals() override;
@@ -57,7 +59,22 @@ private:
     int wake_write_ = -1;
 };
 
-// What a crash must put back on the terminal: the settings of `settings_fd`
+// Marks a write to the output that may wait for good: a terminal that has
+// stopped reading. A terminating signal that arrives meanwhile, or came
+// before, makes the output non-blocking, so that the write returns and the
+// run can end; its flags are put back when the mark ends.
+class BlockingOutput {
+public:
+    explicit BlockingOutput(int fd);
+    ~BlockingOutput();
+    BlockingOutput(const BlockingOutput&) = delete;
+    BlockingOutput& operator=(const BlockingOutput&) = delete;
+
+private:
+    int fd_;
+};
+
+// What a crash, or a stop, must put back on the terminal: the settings of `settings_fd`
 // as they were, and `reset` written to `output_fd`. The reset is copied.
 void register_terminal_for_crash(int settings_fd, const termios& saved, int output_fd,
                                  std::string_view reset);

@@ -187,6 +187,11 @@ bool FrameEncoder::pen_shows(Cell cell) const {
     return *pen_ == wanted;
 }
 
+bool FrameEncoder::erase_shows(Cell cell) const {
+    const Style& wanted = styles_[cell.attribute];
+    return blank_[cell.character] && !wanted.reverse && wanted.background < 0;
+}
+
 Style FrameEncoder::pen_for(Cell cell) const {
     const Style& wanted = styles_[cell.attribute];
     if (pen_ && blank_[cell.character] && !wanted.reverse) {
@@ -219,7 +224,14 @@ void FrameEncoder::start(std::string& out) {
     cursor_.reset();
 }
 
-void FrameEncoder::clear_to_blank(const ScreenImage& image, std::string& out) {
+bool FrameEncoder::clear_to_blank(const ScreenImage& image, std::string& out) {
+    screen_known_ = true;
+    if (!style_.erases_in_current_colour) {
+        // Erased cells take the default colours whatever the pen: the frame
+        // then paints every cell that does not show them.
+        out += kClearScreen;
+        return true;
+    }
     // The screen is cleared in the colours of the image's commonest blank, so
     // that only what differs from it has to be painted.
     std::array<int, 128> counts{};
@@ -233,7 +245,7 @@ void FrameEncoder::clear_to_blank(const ScreenImage& image, std::string& out) {
     set_pen(styles_[attribute], out);
     out += kClearScreen;
     shown_.cells.fill(Cell{' ', attribute});
-    screen_known_ = true;
+    return false;
 }
 
 bool FrameEncoder::append_rewrite(int row, int from, int to, std::string& out) const {
@@ -289,33 +301,43 @@ void FrameEncoder::move_to(int row, int column, std::string& out) {
 }
 
 void FrameEncoder::encode(const ScreenImage& image, std::string& out) {
-    if (!screen_known_) clear_to_blank(image, out);
-    if (!image.cursor_visible && cursor_visible_ != false) {
+    const bool erased = !screen_known_ && clear_to_blank(image, out);
+    // A cursor in the part of the model the terminal lacks is not shown.
+    const int cursor_row = std::clamp(image.cursor_row, 1, kScreenRows);
+    const int cursor_column = std::clamp(image.cursor_column, 1, kScreenColumns);
+    const bool cursor_shows = image.cursor_visible && cursor_row <= rows_ && cursor_column <= columns_;
+    if (!cursor_shows && cursor_visible_ != false) {
         out += kHideCursor;
         cursor_visible_ = false;
     }
-    for (int row = 1; row <= kScreenRows; ++row) {
-        for (int column = 1; column <= kScreenColumns; ++column) {
+    for (int row = 1; row <= rows_; ++row) {
+        for (int column = 1; column <= columns_; ++column) {
             Cell cell = image.at(row, column);
             Cell& shown = shown_.at(row, column);
-            // Most cells of a frame are as they were: the byte compare first.
-            if (shown == cell || same_look(shown, cell)) continue;
+            if (erased) {
+                if (erase_shows(cell)) {
+                    shown = cell;
+                    continue;
+                }
+            } else if (shown == cell || same_look(shown, cell)) {
+                // Most cells of a frame are as they were: the byte compare first.
+                continue;
+            }
             move_to(row, column, out);
             if (!pen_shows(cell)) set_pen(pen_for(cell), out);
             append_glyph(cell.character, out);
             shown = cell;
             // Autowrap is off: where the cursor stays after the last column
             // depends on the terminal's width, so it is placed anew.
-            if (column < kScreenColumns) {
+            if (column < columns_) {
                 cursor_ = Position{row, column + 1};
             } else {
                 cursor_.reset();
             }
         }
     }
-    if (image.cursor_visible) {
-        move_to(std::clamp(image.cursor_row, 1, kScreenRows),
-                std::clamp(image.cursor_column, 1, kScreenColumns), out);
+    if (cursor_shows) {
+        move_to(cursor_row, cursor_column, out);
         if (cursor_visible_ != true) {
             out += kShowCursor;
             cursor_visible_ = true;
@@ -325,7 +347,10 @@ void FrameEncoder::encode(const ScreenImage& image, std::string& out) {
 
 void FrameEncoder::finish(const ScreenImage& image, std::string& out) {
     ScreenImage last = image;
+    // The shell goes on from the cursor: it is shown, inside the part.
     last.cursor_visible = true;
+    last.cursor_row = std::clamp(image.cursor_row, 1, rows_);
+    last.cursor_column = std::clamp(image.cursor_column, 1, columns_);
     encode(last, out);
     out += kHandBack;
     pen_ = Style{};
@@ -342,6 +367,15 @@ void FrameEncoder::encode_notice(std::string_view text, std::string& out) {
     }
     screen_known_ = false;
     cursor_.reset();
+}
+
+void FrameEncoder::show_part(int rows, int columns) {
+    rows = std::clamp(rows, 1, kScreenRows);
+    columns = std::clamp(columns, 1, kScreenColumns);
+    if (rows == rows_ && columns == columns_) return;
+    rows_ = rows;
+    columns_ = columns;
+    forget_screen();
 }
 
 void FrameEncoder::forget_screen() {

@@ -51,6 +51,12 @@ public:
     // of the image.
     void encode_notice(std::string_view text, std::string& out);
 
+    // The frames show only the model's top-left `rows` x `columns` (cut to
+    // the model's size), all a smaller terminal has room for; a cursor
+    // outside them is hidden, except by finish(), which puts it on their
+    // edge. A change repaints the whole screen.
+    void show_part(int rows, int columns);
+
     // The screen's contents and the cursor's place are unknown (a resize):
     // the next frame clears the screen and paints the image whole.
     void forget_screen();
@@ -61,8 +67,11 @@ public:
 private:
     bool same_look(Cell a, Cell b) const;
     bool pen_shows(Cell cell) const;
+    bool erase_shows(Cell cell) const;
     Style pen_for(Cell cell) const;
-    void clear_to_blank(const ScreenImage& image, std::string& out);
+    // Returns true when the clear left the default colours, which only some
+    // cells have: every other cell is then painted.
+    bool clear_to_blank(const ScreenImage& image, std::string& out);
     void set_pen(Style style, std::string& out);
     void move_to(int row, int column, std::string& out);
     bool append_rewrite(int row, int from, int to, std::string& out) const;
@@ -74,6 +83,10 @@ private:
     std::array<std::string_view, 256> glyphs_{};
     std::array<bool, 256> blank_{};
     std::array<std::uint8_t, 256> canonical_{};  // the first code with the same glyph
+
+    // The part of the model the terminal shows.
+    int rows_ = kScreenRows;
+    int columns_ = kScreenColumns;
 
     // What the terminal is known to show.
     ScreenImage shown_{};

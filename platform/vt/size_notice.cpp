@@ -4,6 +4,7 @@
 #include <array>
 
 #include "platform/platform.h"
+#include "platform/vt/cp437.h"
 
 namespace quarre::posix {
 
@@ -29,6 +30,16 @@ std::string size_notice(int rows, int columns) {
     }
     notice.resize(width);
     return notice;
+}
+
+bool image_fits(const ScreenImage& image, int rows, int columns) {
+    if (columns < kScreenColumns) return false;
+    for (int row = std::max(rows + 1, 1); row <= kScreenRows; ++row) {
+        for (int column = 1; column <= kScreenColumns; ++column) {
+            if (cp437_utf8(image.at(row, column).character) != " ") return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace quarre::posix

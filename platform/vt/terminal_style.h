@@ -1,4 +1,5 @@
-// What the terminal can show: its colours and whether it takes UTF-8.
+// What the terminal can show: its colours, whether it takes UTF-8 and how it
+// erases.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +21,9 @@ enum class GlyphMode : std::uint8_t {
 struct TerminalStyle {
     ColourMode colours = ColourMode::Ansi16;
     GlyphMode glyphs = GlyphMode::Unicode;
+    // Erasing fills cells with the current background colour (terminfo
+    // `bce`) rather than with the terminal's default colours.
+    bool erases_in_current_colour = true;
     friend bool operator==(TerminalStyle, TerminalStyle) = default;
 };
 

@@ -2,6 +2,7 @@
 // directory of that name, a read-only and a full medium (tmpfs mounts in a
 // private mount namespace). Each must show its error screen, quit with exit
 // code 1 and leave the old file, and nothing else, behind.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <signal.h>
@@ -12,13 +13,17 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "quarre_program.h"
+#include "support/test_names.h"
 #include "terminal_session.h"
 
 namespace quarre::e2e {
@@ -31,6 +36,7 @@ constexpr std::string_view kQuitting = "ERROR WRITING TO DISK. QUITTING.";
 constexpr std::string_view kWritten = "Configuration file written.";
 constexpr std::string_view kOldFile = "OLD\r\nCONFIGURATION\r\nLONGER THAN THE NEW ONE\r\n";
 constexpr const char* kUnshare = "/usr/bin/unshare";
+constexpr const char* kStrace = "/usr/bin/strace";
 // Nine error screens of one second each, on a slow machine.
 constexpr auto kNineErrorScreens = 60s;
 
@@ -66,6 +72,17 @@ std::string mounts_refused() {
            (step >= 1 && step <= 3 ? steps[step] : "child died") + " failed";
 }
 
+// Every signal that ends the program, as the tests send them; some have no
+// name in every shell.
+constexpr int kEndingSignals[] = {SIGTERM, SIGHUP,  SIGINT,    SIGSEGV, SIGABRT, SIGUSR1, SIGUSR2,
+                                  SIGALRM, SIGXCPU, SIGVTALRM, SIGPROF, SIGPWR,  SIGIO,   SIGSTKFLT};
+
+std::string shell_signal_numbers() {
+    std::string numbers;
+    for (int signal : kEndingSignals) numbers += std::to_string(signal) + " ";
+    return numbers;
+}
+
 // The program run with its current directory on a fresh tmpfs at `disk` in
 // a private mount namespace. `prepare` runs there first, in sh; afterwards the
 // directory's listing and QUARRE.CFG are copied to `after`, outside the
@@ -83,7 +100,9 @@ SessionOptions on_tmpfs(const fs::path& root, std::string_view size, std::string
         "\n"
         "set +e\n"
         // Signals sent to the whole group end the program, not this shell.
-        "trap : TERM INT HUP SEGV ABRT\n"
+        "trap : " +
+        shell_signal_numbers() +
+        "\n"
         "\"$0\"\n"
         "status=$?\n"
         "ls -A > ../after/listing\n"
@@ -200,6 +219,190 @@ TEST(Disk, AFullMediumFailsEveryLineAndKeepsTheOldFile) {
     EXPECT_EQ(file_contents(root / "after" / "listing"), "QUARRE.CFG\nfiller\n");
 }
 
+// Once the rename has gone through, the file is written, whatever the sync
+// of its directory says: a directory the user may write and search but not
+// read (so not open) still gives the written ending.
+struct UnreadableDirectoryCase {
+    std::string_view name;
+    bool old_file;  // a QUARRE.CFG of the user's own is there before
+};
+void PrintTo(const UnreadableDirectoryCase& c, std::ostream* out) { *out << c.name; }
+
+class UnreadableDirectory : public ::testing::TestWithParam<UnreadableDirectoryCase> {};
+
+TEST_P(UnreadableDirectory, IsWrittenAndEndsWithZero) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the program as another user";
+    constexpr uid_t kNobody = 65534;
+    const TempDirectory directory;
+    const fs::path disk = directory.path() / "disk";
+    fs::create_directory(disk);
+    if (GetParam().old_file) {
+        put(disk / "QUARRE.CFG", kOldFile);
+        ASSERT_EQ(::chown((disk / "QUARRE.CFG").c_str(), kNobody, kNobody), 0);
+    }
+    ASSERT_EQ(::chown(disk.c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(::chmod(disk.c_str(), 0300), 0);
+
+    SessionOptions options = in_directory(disk);
+    options.program = "/usr/bin/setpriv";
+    options.arguments = {"--reuid=65534", "--regid=65534", "--clear-groups", QUARRE_BINARY};
+    if (!fs::exists(options.program)) GTEST_SKIP() << options.program << " is not installed";
+    TerminalSession session(options);
+    ASSERT_TRUE(answer_questions(session)) << session.describe();
+    session.wait_until(
+        [&] { return session.screen().contains(kWritten) || session.screen().contains("ERROR"); });
+    EXPECT_TRUE(session.screen().contains(kWritten)) << session.describe();
+    EXPECT_EQ(session.wait_exit(), exited_with(0)) << session.describe();
+    EXPECT_EQ(file_contents(disk / "QUARRE.CFG"), kDefaultFile);
+    EXPECT_EQ(directory_entries(disk), std::vector<std::string>{"QUARRE.CFG"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UnreadableDirectory,
+                         ::testing::Values(UnreadableDirectoryCase{"NewFile", false},
+                                           UnreadableDirectoryCase{"OldFileReplaced", true}),
+                         named_by(&UnreadableDirectoryCase::name));
+
+// A file-size limit that the lines do not fit (ulimit -f 0) makes every
+// write fail as a full disk does, instead of killing the run.
+struct SizeLimitCase {
+    std::string_view name;
+    bool old_file;
+};
+void PrintTo(const SizeLimitCase& c, std::ostream* out) { *out << c.name; }
+
+class FileSizeLimit : public ::testing::TestWithParam<SizeLimitCase> {};
+
+TEST_P(FileSizeLimit, IsAShortWriteAndKeepsTheOldFile) {
+    const TempDirectory directory;
+    const fs::path file = directory.path() / "QUARRE.CFG";
+    if (GetParam().old_file) put(file, kOldFile);
+    SessionOptions options = in_directory(directory.path());
+    options.program = "/bin/sh";
+    options.arguments = {"-c", "ulimit -f 0 && exec \"$0\"", QUARRE_BINARY};
+
+    TerminalSession session(options);
+    EXPECT_EQ(answer_and_wait(session, kNineErrorScreens), exited_with(1)) << session.describe();
+    expect_quit_after(session, 61, "", 19);
+    EXPECT_EQ(session.screen().text_at(18, 30, 18), "YOUR DISK IS FULL!");
+    EXPECT_EQ(restoration_faults(session), "") << session.describe();
+    if (GetParam().old_file) {
+        EXPECT_EQ(file_contents(file), kOldFile);
+        EXPECT_EQ(directory_entries(directory.path()), std::vector<std::string>{"QUARRE.CFG"});
+    } else {
+        EXPECT_EQ(directory_entries(directory.path()), std::vector<std::string>{});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FileSizeLimit,
+                         ::testing::Values(SizeLimitCase{"NoOldFile", false},
+                                           SizeLimitCase{"OldFileKept", true}),
+                         named_by(&SizeLimitCase::name));
+
+// `body`, in a child process of its own with a private mount namespace;
+// what it returns, or why it could not run.
+std::string with_private_mounts(const std::function<std::string()>& body) {
+    int report[2];
+    if (::pipe(report) != 0) return "pipe failed";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(report[0]);
+        std::string result = "private mounts refused";
+        if (::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0)
+            result = body();
+        const bool sent =
+            ::write(report[1], result.data(), result.size()) == static_cast<ssize_t>(result.size());
+        ::_exit(sent ? 0 : 1);
+    }
+    ::close(report[1]);
+    std::string result;
+    char buffer[256];
+    ssize_t got = 0;
+    while ((got = ::read(report[0], buffer, sizeof buffer)) > 0)
+        result.append(buffer, static_cast<std::size_t>(got));
+    ::close(report[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) result += " (the child failed)";
+    return result;
+}
+
+// One moment of a run: the entry of the `nth` call of `call`.
+struct Moment {
+    const char* call;
+    int nth;
+};
+
+// The program under strace, answering from `answers`, killed with SIGKILL by
+// strace at `moment`; returns strace's pid.
+pid_t start_killed_at(const fs::path& answers, Moment moment) {
+    const std::string inject =
+        std::string("inject=") + moment.call + ":signal=SIGKILL:when=" + std::to_string(moment.nth);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int input = ::open(answers.c_str(), O_RDONLY);
+        const int null = ::open("/dev/null", O_WRONLY);
+        if (input < 0 || null < 0 || ::dup2(input, 0) < 0 || ::dup2(null, 1) < 0 || ::dup2(null, 2) < 0)
+            ::_exit(127);
+        // LeakSanitizer cannot run under a tracer.
+        ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+        ::execl(kStrace, kStrace, "-o", "/dev/null", "-e", "trace=write,fchmod,fsync", "-e", inject.c_str(),
+                QUARRE_BINARY, static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    return child;
+}
+
+// Runs killed with SIGKILL at random moments of the saving on a tmpfs, which
+// has unnamed files: at the entry of a system call chosen at random among
+// those of a run up to the rename (its writes, the file's mode, its sync).
+// Not one leaves a file behind, and QUARRE.CFG is always whole, the old or
+// the new.
+TEST(Disk, RunsKilledWhileSavingLeaveNothingButAWholeFile) {
+    if (const std::string refused = mounts_refused(); !refused.empty()) GTEST_SKIP() << refused;
+    if (!fs::exists(kStrace)) GTEST_SKIP() << kStrace << " is not installed";
+    constexpr int kRuns = 200;
+    // A run's writes up to the rename: the first frame, then two for each of the nine lines.
+    constexpr int kWrites = 19;
+    const TempDirectory directory;
+    const fs::path root = fs::canonical(directory.path());
+    put(root / "answers", std::string(9, '\n'));
+    const unsigned seed = std::random_device{}();
+
+    const std::string faults = with_private_mounts([&] {
+        const fs::path disk = root / "disk";
+        fs::create_directory(disk);
+        if (::mount("quarre-disk", disk.c_str(), "tmpfs", 0, "size=1m") != 0)
+            return std::string("mount failed");
+        if (::chdir(disk.c_str()) != 0) return std::string("chdir failed");
+        std::mt19937 random(seed);
+        std::uniform_int_distribution<int> pick(1, kWrites + 2);
+        std::string found;
+        int killed_saving = 0;
+        for (int run = 0; run < kRuns; ++run) {
+            put("QUARRE.CFG", kOldFile);
+            const int chosen = pick(random);
+            const Moment moment = chosen <= kWrites       ? Moment{"write", chosen}
+                                  : chosen == kWrites + 1 ? Moment{"fchmod", 1}
+                                                          : Moment{"fsync", 1};
+            ::waitpid(start_killed_at(root / "answers", moment), nullptr, 0);
+            const std::string at =
+                "run " + std::to_string(run) + " (" + moment.call + " " + std::to_string(moment.nth) + "): ";
+            const std::string file = file_contents("QUARRE.CFG");
+            if (file != kOldFile && file != kDefaultFile) found += at + "a cut file\n";
+            if (file == kOldFile) ++killed_saving;
+            for (const std::string& name : directory_entries("."))
+                if (name != "QUARRE.CFG") found += at + name + " left\n";
+            for (const std::string& name : directory_entries("."))
+                if (name != "QUARRE.CFG") fs::remove(name);
+        }
+        // Most runs must have ended before the rename, or the test proves nothing.
+        if (killed_saving < kRuns / 2)
+            found += std::to_string(killed_saving) + " runs killed before the rename\n";
+        return found;
+    });
+    EXPECT_EQ(faults, "") << "seed " << seed;
+}
+
 // The run ended by a signal while the file is open, during an error screen:
 // the program dies of it, and neither a temporary file nor a changed
 // QUARRE.CFG is left on the medium.
@@ -220,12 +423,15 @@ TEST_P(SignalDuringTheWriting, LeavesNoTemporaryFile) {
     ASSERT_EQ(::kill(-session.pid(), GetParam()), 0);  // the program and the shell around it
     // The shell reports a child that died of signal N as 128 + N.
     EXPECT_EQ(session.wait_exit(), exited_with(128 + GetParam())) << session.describe();
+    // The shell around it reports the signal on the terminal afterwards.
+    EXPECT_EQ(output_restoration_faults(session.output()), "") << session.describe();
+    EXPECT_EQ(session.settings_now(), session.settings_before());
     EXPECT_EQ(file_contents(root / "after" / "QUARRE.CFG"), kOldFile);
     EXPECT_EQ(file_contents(root / "after" / "listing"), "QUARRE.CFG\nfiller\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, SignalDuringTheWriting, ::testing::Values(SIGTERM, SIGHUP, SIGINT, SIGSEGV),
-                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+INSTANTIATE_TEST_SUITE_P(Signals, SignalDuringTheWriting, ::testing::ValuesIn(kEndingSignals),
+                         named_by([](int signal) { return sigabbrev_np(signal); }));
 
 }  // namespace
 }  // namespace quarre::e2e

@@ -2,15 +2,22 @@
 // terminal back as it was found, leave no temporary file and end with the
 // status a shell or the calling program expects.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "quarre_program.h"
+#include "support/test_names.h"
 #include "terminal_session.h"
+#include "unique_fd.h"
 
 namespace quarre::e2e {
 namespace {
@@ -128,7 +135,116 @@ INSTANTIATE_TEST_SUITE_P(
                kHandOff,
                kDefaultFile},
         Ending{"SIGABRT", {}, false, Moment::AtAQuestion, "", SIGABRT, killed_by(SIGABRT), "com", ""}),
-    [](const testing::TestParamInfo<Ending>& info) { return std::string(info.param.name); });
+    named_by(&Ending::name));
+
+// Whether `pid` sleeps in a write, as a program does whose terminal has
+// stopped reading; nullopt when this machine does not show it.
+std::optional<bool> blocked_in_write(pid_t pid) {
+    std::ifstream file("/proc/" + std::to_string(pid) + "/syscall");
+    std::string first;  // the system call's number, or "running"
+    if (!(file >> first)) return std::nullopt;
+    return first == std::to_string(SYS_write);
+}
+
+// A terminal that has stopped reading (a stalled ssh link, a paused pane):
+// the test reads nothing while the program repaints again and again (every
+// SIGCONT repaints the whole screen) until its output waits in a write. The
+// terminating signal must still end the run at once: settings back, no
+// temporary file, death by that signal.
+struct StalledCase {
+    std::string_view name;
+    Moment moment;
+    int signal;
+};
+void PrintTo(const StalledCase& c, std::ostream* out) { *out << c.name; }
+
+class StalledTerminal : public testing::TestWithParam<StalledCase> {};
+
+TEST_P(StalledTerminal, CannotHoldATerminatingSignalOff) {
+    using namespace std::chrono_literals;
+    const StalledCase& stalled = GetParam();
+    TerminalSession session(quarre_setup({"/S"}));
+    ASSERT_TRUE(reach(session, stalled.moment)) << session.describe();
+
+    bool blocked = false;
+    for (int repaint = 0; repaint < 2000 && !blocked; ++repaint) {
+        session.send_signal(SIGCONT);
+        std::this_thread::sleep_for(2ms);  // nothing to wait on: the kernel only shows the state
+        const std::optional<bool> in_write = blocked_in_write(session.pid());
+        if (!in_write) GTEST_SKIP() << "/proc/PID/syscall cannot be read here";
+        blocked = *in_write;
+    }
+    ASSERT_TRUE(blocked) << "the output never filled the terminal's buffer";
+
+    const UniqueFd ended(static_cast<int>(::syscall(SYS_pidfd_open, session.pid(), 0)));
+    ASSERT_GE(ended.get(), 0);
+    session.send_signal(stalled.signal);
+    // Still reading nothing: the program must end on its own.
+    pollfd watch{ended.get(), POLLIN, 0};
+    EXPECT_EQ(::poll(&watch, 1, 5000), 1) << "the signal did not end the run";
+    EXPECT_EQ(session.wait_exit(), killed_by(stalled.signal)) << session.describe();
+    EXPECT_EQ(session.settings_now(), session.settings_before());
+    for (const std::string& name : directory_entries(session.directory()))
+        EXPECT_FALSE(name.starts_with(".QUARRE.CFG.")) << name << " left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, StalledTerminal,
+    testing::Values(StalledCase{"SIGTERMAtAQuestion", Moment::AtAQuestion, SIGTERM},
+                    StalledCase{"SIGHUPAtAQuestion", Moment::AtAQuestion, SIGHUP},
+                    StalledCase{"SIGINTInTheHandOffPause", Moment::InTheHandOffPause, SIGINT},
+                    StalledCase{"SIGUSR1InTheHandOffPause", Moment::InTheHandOffPause, SIGUSR1}),
+    named_by(&StalledCase::name));
+
+// The first child of `pid`, 0 when there is none to be seen.
+pid_t child_of(pid_t pid) {
+    std::ifstream file("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+    pid_t child = 0;
+    file >> child;
+    return child;
+}
+
+// A stop from outside (kill -TSTP, or the kernel's SIGTTIN and SIGTTOU) under
+// a shell with job control: while the program is stopped the shell has the
+// terminal as it was found, the cursor shown and autowrap on; `fg` gives it
+// back to the program, which takes it over again and repaints.
+class Stopped : public testing::TestWithParam<int> {};
+
+TEST_P(Stopped, HandsTheTerminalBackUntilContinued) {
+    const int signal = GetParam();
+    if (!fs::exists("/bin/bash")) GTEST_SKIP() << "no /bin/bash for job control";
+    SessionOptions options = quarre_setup();
+    options.program = "/bin/bash";
+    options.arguments = {"-m", "-c", "\"$0\"; echo \"stopped:$?\"; read -r line; fg >/dev/null",
+                         QUARRE_BINARY};
+    TerminalSession session(options);
+    ASSERT_TRUE(at_colour_question(session)) << session.describe();
+    session.send("n");
+    ASSERT_TRUE(session.wait_for_text_at(17, 39, "n")) << session.describe();
+    const pid_t program = child_of(session.pid());
+    ASSERT_GT(program, 0);
+
+    ASSERT_EQ(::kill(program, signal), 0);
+    ASSERT_TRUE(session.wait_for_text("stopped:" + std::to_string(128 + signal))) << session.describe();
+    EXPECT_EQ(session.settings_now(), session.settings_before());
+    EXPECT_EQ(output_restoration_faults(session.output()), "") << session.describe();
+    EXPECT_TRUE(session.screen().cursor().visible);
+
+    session.send("\r");  // to the shell's read: then fg
+    ASSERT_TRUE(session.wait_until([&] { return session.settings_now() != session.settings_before(); }))
+        << session.describe();
+    const std::string expected = question_screen(kColourQuestion, "n");
+    EXPECT_TRUE(wait_for_screen(session, expected, cursor_after(kColourQuestion, 1))) << session.describe();
+    session.send(std::string(9, '\r'));
+    EXPECT_EQ(session.wait_exit(), exited_with(0)) << session.describe();
+    EXPECT_EQ(output_restoration_faults(session.output()), "") << session.describe();
+    EXPECT_EQ(session.settings_now(), session.settings_before());
+    EXPECT_EQ(file_contents(session.directory() / "QUARRE.CFG"),
+              "N\r\nCOM1\r\n1200\r\nN\r\n8\r\n1\r\n**\r\nT\r\nTHE OTHER GUY\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, Stopped, testing::Values(SIGTSTP, SIGTTIN, SIGTTOU),
+                         named_by([](int signal) { return sigabbrev_np(signal); }));
 
 }  // namespace
 }  // namespace quarre::e2e

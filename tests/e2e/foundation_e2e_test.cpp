@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "quarre_program.h"
+#include "support/test_names.h"
 #include "terminal_session.h"
 
 namespace quarre::e2e {
@@ -157,7 +158,7 @@ struct BannerCase {
     std::string_view file;
 };
 
-// Readable, stable names for ctest, which shows the parameters.
+// The case as a failure names it.
 void PrintTo(const BannerCase& banner, std::ostream* out) {
     *out << "colour answer \"" << banner.colour_answer << '"';
 }
@@ -181,7 +182,8 @@ TEST_P(BannerEnding, LeavesOnlyTheBannerAndWritesTheFile) {
 INSTANTIATE_TEST_SUITE_P(
     BothSchemes, BannerEnding,
     testing::Values(BannerCase{"", 14, kDefaultFile},
-                    BannerCase{"n", 15, "N\r\nCOM1\r\n1200\r\nN\r\n8\r\n1\r\n**\r\nT\r\nTHE OTHER GUY\r\n"}));
+                    BannerCase{"n", 15, "N\r\nCOM1\r\n1200\r\nN\r\n8\r\n1\r\n**\r\nT\r\nTHE OTHER GUY\r\n"}),
+    named_by([](const BannerCase& banner) { return test_name("colour_answer", banner.colour_answer); }));
 
 TEST(HandOffEnding, BlinksTheMessageForFourSecondsAndLeavesIt) {
     TerminalSession session(quarre_setup({"/S"}));
@@ -217,6 +219,16 @@ void PrintTo(const CommandCase& command, std::ostream* out) {
     for (const std::string& argument : command.arguments) *out << " '" << visible_bytes(argument) << "'";
 }
 
+// The arguments with every blank and sign spelled out: " /S" is not "/S".
+std::string arguments_name(const CommandCase& command) {
+    std::string name;
+    for (const std::string& argument : command.arguments) {
+        if (!name.empty()) name += '_';
+        name += spelled_out(argument);
+    }
+    return name.empty() ? "no_arguments" : name;
+}
+
 class CommandLine : public testing::TestWithParam<CommandCase> {};
 
 // The arguments joined by blanks, leading blanks dropped, compared whole with "/S".
@@ -233,7 +245,8 @@ INSTANTIATE_TEST_SUITE_P(Arguments, CommandLine,
                          testing::Values(CommandCase{{"/S"}, true}, CommandCase{{"  /S"}, true},
                                          CommandCase{{"", "/S"}, true}, CommandCase{{"/s"}, false},
                                          CommandCase{{"/S "}, false}, CommandCase{{"/S", "x"}, false},
-                                         CommandCase{{"\t/S"}, false}, CommandCase{{"--help"}, false}));
+                                         CommandCase{{"\t/S"}, false}, CommandCase{{"--help"}, false}),
+                         named_by(arguments_name));
 
 TEST(BreakKey, EndsTheRunAtAQuestionWithNothingWritten) {
     TerminalSession session(quarre_setup());
@@ -292,7 +305,11 @@ TEST_P(TerminatingSignal, EndsTheRunAtOnceAndKillsTheProgramWithIt) {
 INSTANTIATE_TEST_SUITE_P(Signals, TerminatingSignal,
                          testing::Values(SignalCase{SIGINT, false}, SignalCase{SIGTERM, false},
                                          SignalCase{SIGHUP, false}, SignalCase{SIGINT, true},
-                                         SignalCase{SIGTERM, true}, SignalCase{SIGHUP, true}));
+                                         SignalCase{SIGTERM, true}, SignalCase{SIGHUP, true}),
+                         named_by([](const SignalCase& signal) {
+                             return test_name(std::string("SIG") + sigabbrev_np(signal.signal),
+                                              signal.in_pause ? "in_the_pause" : "at_a_question");
+                         }));
 
 }  // namespace
 }  // namespace quarre::e2e

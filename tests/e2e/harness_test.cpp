@@ -5,6 +5,7 @@
 
 #include <system_error>
 
+#include "terminal_screen.h"
 #include "terminal_session.h"
 
 namespace quarre::e2e {
@@ -46,6 +47,22 @@ TEST(Harness, DecodesUtf8AndKeepsTheRawBytes) {
     EXPECT_EQ(session.screen().row_code_points(1).substr(0, 3), U"\u2554\u2550x");
     EXPECT_EQ(session.screen().text_at(1, 1, 3), "\u2554\u2550x");
     EXPECT_NE(session.output().find("\x1b[?7l"), std::string::npos);
+}
+
+TEST(Harness, ModelsATerminalThatErasesInItsDefaultColours) {
+    const std::string output = "\x1b[41m\x1b[2J\x1b[3;3Hx\x1b[K";
+    TerminalScreen current({5, 10});
+    current.feed(output);
+    TerminalScreen default_erase({5, 10});
+    default_erase.feed(erasing_in_default_colours(output));
+    EXPECT_EQ(current.cell(1, 1).background, Colour::indexed(1));
+    EXPECT_EQ(default_erase.cell(1, 1).background, Colour::default_colour());
+    EXPECT_EQ(default_erase.cell(3, 3).background, Colour::indexed(1));  // the pen came back
+    EXPECT_EQ(default_erase.cell(3, 4).background, Colour::default_colour());
+    EXPECT_EQ(default_erase.cursor(), current.cursor());
+    EXPECT_EQ(look_differences(current, current), "");
+    EXPECT_NE(look_differences(current, default_erase).find("row 3, column 4: colour 1 and default"),
+              std::string::npos);
 }
 
 TEST(Harness, FollowsTheCursorAndItsVisibility) {

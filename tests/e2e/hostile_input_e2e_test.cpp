@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "quarre_program.h"
+#include "support/test_names.h"
 #include "terminal_session.h"
 
 namespace quarre::e2e {
@@ -194,9 +195,9 @@ TEST(Window, FiftyResizesInARowEndWithTheRightFrame) {
               "Y\r\nCOM2\r\n1200\r\nN\r\n8\r\n1\r\n**\r\nT\r\nTHE OTHER GUY\r\n");
 }
 
-// Too small for the panel: only the size notice shows, and the dialogue
-// goes on unseen beneath it to its end.
-TEST(Window, ATerminalOf40x12ShowsOnlyTheSizeNotice) {
+// Too small for the panel: only the size notice shows while the dialogue
+// goes on unseen beneath it; the last screen is the model's, cut to fit.
+TEST(Window, ATerminalOf40x12ShowsOnlyTheSizeNoticeUntilTheEnd) {
     TerminalSession session(quarre_setup({}, {12, 40}));
     std::string notice_only = "quarre-setup needs 80x25, has 40x12\n";
     for (int row = 2; row <= 12; ++row) notice_only += '\n';
@@ -204,7 +205,10 @@ TEST(Window, ATerminalOf40x12ShowsOnlyTheSizeNotice) {
         << session.describe();
     session.send("n" + std::string(9, '\r'));
     ASSERT_EQ(session.wait_exit(), exited_with(0)) << session.describe();
-    EXPECT_EQ(session.screen().dump(), notice_only);
+    std::string banner_cut = "\n" + std::string(kBanner.substr(0, 40)) + "\n";
+    for (int row = 3; row <= 12; ++row) banner_cut += '\n';
+    EXPECT_EQ(session.screen().dump(), banner_cut);
+    EXPECT_EQ(session.screen().cursor(), (CursorState{3, 1, true}));
     EXPECT_EQ(restoration_faults(session), "") << session.describe();
     EXPECT_EQ(file_contents(session.directory() / "QUARRE.CFG"), file_with_port("COM1"));
 }
@@ -264,7 +268,7 @@ INSTANTIATE_TEST_SUITE_P(
                     LocaleCase{"Posix", "POSIX", {}, true}, LocaleCase{"Unset", "", {}, true},
                     LocaleCase{"LcCtypeUtf8OverLangC", "", {"LANG=C", "LC_CTYPE=C.UTF-8"}, false},
                     LocaleCase{"LcAllUtf8", "C.UTF-8", {}, false}),
-    [](const testing::TestParamInfo<LocaleCase>& info) { return std::string(info.param.name); });
+    named_by(&LocaleCase::name));
 
 struct MonochromeCase {
     std::string_view name;
@@ -327,9 +331,7 @@ INSTANTIATE_TEST_SUITE_P(Terminals, Monochrome,
                                          MonochromeCase{"TermDumb", "dumb", {}},
                                          MonochromeCase{"TermUnset", "", {}},
                                          MonochromeCase{"TermVt100", "vt100", {}}),
-                         [](const testing::TestParamInfo<MonochromeCase>& info) {
-                             return std::string(info.param.name);
-                         });
+                         named_by(&MonochromeCase::name));
 
 // Only a non-empty NO_COLOR asks for monochrome.
 TEST(Monochrome, AnEmptyNoColorKeepsTheColours) {
@@ -366,9 +368,7 @@ INSTANTIATE_TEST_SUITE_P(Inputs, InputAtItsEnd,
                          testing::Values(ClosedInputCase{"DevNull", "</dev/null", std::nullopt},
                                          ClosedInputCase{"Closed", "<&-", std::nullopt},
                                          ClosedInputCase{"EmptyPipe", "", ""}),
-                         [](const testing::TestParamInfo<ClosedInputCase>& info) {
-                             return std::string(info.param.name);
-                         });
+                         named_by(&ClosedInputCase::name));
 
 struct OutputCase {
     std::string_view name;
@@ -405,9 +405,7 @@ TEST_P(OutputNotATerminal, StillRunsAndWritesTheFile) {
 INSTANTIATE_TEST_SUITE_P(Outputs, OutputNotATerminal,
                          testing::Values(OutputCase{"File", ">screen.out", true},
                                          OutputCase{"Pipe", "| cat >screen.out", false}),
-                         [](const testing::TestParamInfo<OutputCase>& info) {
-                             return std::string(info.param.name);
-                         });
+                         named_by(&OutputCase::name));
 
 }  // namespace
 }  // namespace quarre::e2e

@@ -72,6 +72,18 @@ std::string picture(const std::string_view (&rows)[25], const std::vector<Placem
     return text;
 }
 
+std::string top_left(const std::string& picture, int rows, int columns) {
+    std::istringstream lines(picture);
+    std::string part;
+    std::string line;
+    for (int row = 1; row <= rows && std::getline(lines, line); ++row) {
+        std::u32string cut = from_utf8(line).substr(0, static_cast<std::size_t>(columns));
+        cut.erase(cut.find_last_not_of(U' ') + 1);
+        part += to_utf8(cut) + '\n';
+    }
+    return part;
+}
+
 CursorState cursor_after(const Question& question, std::size_t typed) {
     const int offset = question.answer_column - 1 + static_cast<int>(typed);
     return {question.row + offset / 80, offset % 80 + 1, true};

@@ -88,6 +88,9 @@ struct Placement {
 std::string picture(const std::string_view (&rows)[25], std::initializer_list<Placement> placements);
 std::string picture(const std::string_view (&rows)[25], const std::vector<Placement>& placements);
 
+// What a smaller terminal shows of a picture: its top-left `rows` x `columns`.
+std::string top_left(const std::string& picture, int rows, int columns = 80);
+
 // The cursor after `typed` characters of an answer: past column 80 it goes
 // on in column 1 of the next row.
 CursorState cursor_after(const Question& question, std::size_t typed);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "quarre_program.h"
+#include "support/test_names.h"
 #include "terminal_session.h"
 
 namespace quarre::e2e {
@@ -84,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 3,
                                 {"com3", "fast", "odd", "seven", "0", "at&f", "pulse", "Ann Marie"},
                                 "YES\r\nCOM3\r\nfast\r\nO\r\nseven\r\n0\r\n&F\r\nP\r\nANN MARIE\r\n"}),
-    [](const testing::TestParamInfo<Walkthrough>& info) { return std::string(info.param.name); });
+    named_by(&Walkthrough::name));
 
 // Keys sent at once, then the echo they must leave.
 struct Typing {
@@ -147,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
                               {"\x7f", kForty.substr(1)},
                               {"z", kForty.substr(1) + "z"}},
                              std::string(39, 'W') + "Z"}),
-    [](const testing::TestParamInfo<EditCase>& info) { return std::string(info.param.name); });
+    named_by(&EditCase::name));
 
 struct BreakCase {
     std::string_view name;
@@ -187,7 +188,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(BreakCase{"ColourQuestion", "", &kColourQuestion, "ye"},
                     BreakCase{"ModemQuestion", "y\r\r\r\r\r\r", &kSetupQuestions[kModemQuestion], "at&f"},
                     BreakCase{"NameQuestion", "n\r\r\r\r\r\r\r\r", &kSetupQuestions[7], "An"}),
-    [](const testing::TestParamInfo<BreakCase>& info) { return std::string(info.param.name); });
+    named_by(&BreakCase::name));
 
 struct PipedCase {
     std::string_view name;
@@ -231,9 +232,7 @@ INSTANTIATE_TEST_SUITE_P(Input, PipedAnswers,
                                                    {},
                                                    "",
                                                    question_screen(kSetupQuestions[7], "ann")}),
-                         [](const testing::TestParamInfo<PipedCase>& info) {
-                             return std::string(info.param.name);
-                         });
+                         named_by(&PipedCase::name));
 
 }  // namespace
 }  // namespace quarre::e2e

@@ -3,6 +3,7 @@
 #include <vterm.h>
 
 #include <iomanip>
+#include <sstream>
 #include <stdexcept>
 #include <utility>
 
@@ -211,5 +212,44 @@ TerminalCell TerminalScreen::pen() const {
 }
 
 std::string TerminalScreen::take_replies() { return std::exchange(replies_, {}); }
+
+std::string erasing_in_default_colours(std::string_view output) {
+    std::string changed;
+    std::size_t copied = 0;
+    for (std::size_t at = output.find("\x1b["); at != std::string_view::npos;
+         at = output.find("\x1b[", at + 2)) {
+        const std::size_t end = output.find_first_not_of("0123456789;", at + 2);
+        if (end == std::string_view::npos) break;
+        if (output[end] != 'J' && output[end] != 'K' && output[end] != 'X') continue;
+        changed += output.substr(copied, at - copied);
+        changed +=
+            "\x1b"
+            "7\x1b[0m";  // DECSC keeps the pen, DECRC brings it back
+        changed += output.substr(at, end + 1 - at);
+        changed +=
+            "\x1b"
+            "8";
+        copied = end + 1;
+    }
+    changed += output.substr(copied);
+    return changed;
+}
+
+std::string look_differences(const TerminalScreen& a, const TerminalScreen& b) {
+    std::ostringstream differences;
+    for (int row = 1; row <= a.size().rows; ++row) {
+        for (int column = 1; column <= a.size().columns; ++column) {
+            const TerminalCell first = a.cell(row, column);
+            const TerminalCell second = b.cell(row, column);
+            const bool blank = first.code_point == U' ' && !first.reverse;
+            if (first.code_point != second.code_point || first.background != second.background ||
+                first.reverse != second.reverse || (!blank && first.foreground != second.foreground)) {
+                differences << "row " << row << ", column " << column << ": " << first.background << " and "
+                            << second.background << '\n';
+            }
+        }
+    }
+    return differences.str();
+}
 
 }  // namespace quarre::e2e

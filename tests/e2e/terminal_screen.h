@@ -100,6 +100,17 @@ private:
     std::string replies_;
 };
 
+// `output` as a terminal that erases in its default colours, not the current
+// ones (no terminfo bce), takes it: every erase (ED, EL, ECH) is done with the
+// default pen, which is then restored. Fed to a TerminalScreen, it shows what
+// such a terminal shows.
+std::string erasing_in_default_colours(std::string_view output);
+
+// Where two screens of the same size look different: the glyph, the
+// background, reverse video, and the foreground of what is not a blank; one
+// line a cell, empty when they look alike.
+std::string look_differences(const TerminalScreen& a, const TerminalScreen& b);
+
 std::string to_utf8(std::u32string_view code_points);
 std::u32string from_utf8(std::string_view utf8);
 

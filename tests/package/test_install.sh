@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Checks what a user gets from installing quarre-setup: the files that
 # `cmake --install` puts in place, the Debian package that CPack makes (its
-# fields, its files, and the program in it answering from a pipe), and the
-# man page as man shows it. Works on copies in a scratch directory only; never
-# installs into the running system.
+# fields, its files, the program in it answering from a pipe, and what
+# lintian says of it), and the man page as man shows it. Works on copies in a
+# scratch directory only; never installs into the running system.
 #
 #   test_install.sh install  BUILD_DIR MAN_PAGE
 #   test_install.sh deb      BUILD_DIR VERSION
+#   test_install.sh lintian  BUILD_DIR
 #   test_install.sh man-page MAN_PAGE VERSION
 set -euo pipefail
 
@@ -42,15 +43,40 @@ check_piped_run() {
     [ -z "$leftover" ] || fail "temporary file left behind: $leftover"
 }
 
-# cmake --install into a scratch prefix puts the program and its man page in
-# the usual places.
+# A file as gzip -n makes it: gzip's magic number, and neither a file name
+# nor a time stamp in the header.
+is_gzip_without_name() {
+    local header
+    header=$(od -An -tx1 -N8 "$1" | tr -d ' \n')
+    [ "${header:0:4}" = 1f8b ] && (((16#${header:6:2} & 8) == 0)) && [ "${header:8:8}" = 00000000 ]
+}
+
+# The documents installed under ROOT/share: the man page compressed (gzip -9n,
+# so without a name or time stamp inside), the copyright file in Debian's
+# machine-readable format, and the changelog compressed.
+check_documents() {
+    local share=$1/share
+    local man=$share/man/man6/quarre-setup.6.gz doc=$share/doc/quarre-setup
+    [ -f "$man" ] || fail "no share/man/man6/quarre-setup.6.gz"
+    for compressed in "$man" "$doc/changelog.gz"; do
+        [ -f "$compressed" ] || fail "no $compressed"
+        is_gzip_without_name "$compressed" || fail "$compressed is not gzip -n output"
+    done
+    [ "$(head -1 "$doc/copyright")" = "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ] ||
+        fail "the copyright file is not in Debian's format: $(head -1 "$doc/copyright")"
+    grep -q '^License: Expat$' "$doc/copyright" || fail "the copyright file names no Expat (MIT) licence"
+}
+
+# cmake --install into a scratch prefix puts the program where a game's goes
+# and its documents beside it.
 check_install() {
     local build=$1 man_page=$2 prefix=$scratch/prefix
     cmake --install "$build" --prefix "$prefix" >"$scratch/install.log" ||
         fail "cmake --install failed: $(cat "$scratch/install.log")"
-    [ -x "$prefix/bin/quarre-setup" ] || fail "no executable bin/quarre-setup under the prefix"
-    [ -f "$prefix/share/man/man1/quarre-setup.1" ] || fail "no share/man/man1/quarre-setup.1 under the prefix"
-    cmp -s "$man_page" "$prefix/share/man/man1/quarre-setup.1" || fail "the installed man page is not the one in the tree"
+    [ -x "$prefix/games/quarre-setup" ] || fail "no executable games/quarre-setup under the prefix"
+    check_documents "$prefix"
+    zcat "$prefix/share/man/man6/quarre-setup.6.gz" | cmp -s "$man_page" - ||
+        fail "the installed man page is not the one in the tree"
 }
 
 # The value of one control field of the package.
@@ -58,15 +84,21 @@ field() {
     dpkg-deb -f "$1" "$2"
 }
 
-# cpack makes a .deb with the package's fields; unpacked into a scratch root,
-# its program runs and writes the configuration file.
-check_deb() {
-    local build=$1 version=$2 packages=$scratch/packages root=$scratch/root
+# Makes the .deb of BUILD_DIR with cpack in the scratch directory; sets deb.
+make_deb() {
+    local build=$1 packages=$scratch/packages
     cpack --config "$build/CPackConfig.cmake" -G DEB -B "$packages" >"$scratch/cpack.log" 2>&1 ||
         fail "cpack failed: $(cat "$scratch/cpack.log")"
     local debs=("$packages"/*.deb)
     [ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "cpack made no single .deb: $(ls "$packages")"
-    local deb=${debs[0]}
+    deb=${debs[0]}
+}
+
+# cpack makes a .deb with the package's fields; unpacked into a scratch root,
+# its program runs and writes the configuration file.
+check_deb() {
+    local build=$1 version=$2 root=$scratch/root deb
+    make_deb "$build"
     [ "$(basename "$deb")" = "quarre-setup_${version}_$(dpkg --print-architecture).deb" ] ||
         fail "unexpected package file name $(basename "$deb")"
 
@@ -75,10 +107,7 @@ check_deb() {
     [ "$(field "$deb" Version)" = "$version" ] || fail "Version: $(field "$deb" Version), expected $version"
     [ "$(field "$deb" Architecture)" = "$(dpkg --print-architecture)" ] ||
         fail "Architecture: $(field "$deb" Architecture)"
-    case "$(field "$deb" Section)" in
-        games | utils) ;;
-        *) fail "Section: $(field "$deb" Section)" ;;
-    esac
+    [ "$(field "$deb" Section)" = games ] || fail "Section: $(field "$deb" Section)"
     [[ "$(field "$deb" Maintainer)" =~ ^[^\<]+\ \<[^@\>]+@[^\>]+\>$ ]] ||
         fail "Maintainer is not a name and an address: $(field "$deb" Maintainer)"
     [ -n "$(field "$deb" Description)" ] || fail "no Description"
@@ -86,14 +115,25 @@ check_deb() {
     # A dynamically linked program depends on the libraries it loads; a static one on none.
     local depends
     depends=$(field "$deb" Depends)
-    if readelf -d "$root/usr/bin/quarre-setup" 2>/dev/null | grep -q NEEDED; then
+    if readelf -d "$root/usr/games/quarre-setup" 2>/dev/null | grep -q NEEDED; then
         for library in libc6 libstdc++6; do
             [[ ",$depends," =~ [,\ ]"$library"[\ ,\(] ]] || fail "Depends lacks $library: $depends"
         done
     fi
-    [ -x "$root/usr/bin/quarre-setup" ] || fail "the package has no executable /usr/bin/quarre-setup"
-    [ -f "$root/usr/share/man/man1/quarre-setup.1" ] || fail "the package has no /usr/share/man/man1/quarre-setup.1"
-    check_piped_run "$root/usr/bin/quarre-setup"
+    [ -x "$root/usr/games/quarre-setup" ] || fail "the package has no executable /usr/games/quarre-setup"
+    check_documents "$root/usr"
+    [[ "$(zcat "$root/usr/share/doc/quarre-setup/changelog.gz" | head -1)" == "quarre-setup ($version) "* ]] ||
+        fail "the changelog's last entry is not version $version"
+    check_piped_run "$root/usr/games/quarre-setup"
+}
+
+# Lintian finds no error and no warning in the .deb.
+check_lintian() {
+    local build=$1 deb
+    command -v lintian >/dev/null || fail "lintian is not installed (scripts/install-deps installs it)"
+    make_deb "$build"
+    lintian --fail-on error,warning "$deb" >"$scratch/lintian.log" 2>&1 ||
+        fail "lintian: $(cat "$scratch/lintian.log")"
 }
 
 # The man page formats without a warning, and its header names this version.
@@ -102,13 +142,14 @@ check_man_page() {
     local warnings
     warnings=$(groff -man -Tutf8 -ww -z "$man_page" 2>&1) || fail "groff failed: $warnings"
     [ -z "$warnings" ] || fail "groff warns: $warnings"
-    grep -q "^\.TH QUARRE-SETUP 1 [^ ]* \"quarre-setup $version\"" "$man_page" ||
+    grep -q "^\.TH QUARRE-SETUP 6 [^ ]* \"quarre-setup $version\"" "$man_page" ||
         fail "the man page's .TH line does not name quarre-setup $version: $(grep '^\.TH' "$man_page")"
 }
 
 case "${1:-}" in
     install) check_install "$2" "$3" ;;
     deb) check_deb "$2" "$3" ;;
+    lintian) check_lintian "$2" ;;
     man-page) check_man_page "$2" "$3" ;;
-    *) fail "usage: $0 install BUILD_DIR MAN_PAGE | deb BUILD_DIR VERSION | man-page MAN_PAGE VERSION" ;;
+    *) fail "usage: $0 install BUILD_DIR MAN_PAGE | deb BUILD_DIR VERSION | lintian BUILD_DIR | man-page MAN_PAGE VERSION" ;;
 esac

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "support/test_names.h"
 #include "terminal_session.h"
 
 namespace quarre::screenshot {
@@ -29,7 +30,7 @@ struct ColourCase {
 };
 
 void PrintTo(const ColourCase& colour_case, std::ostream* out) {
-    *out << e2e::visible_bytes(colour_case.sgr);
+    *out << (colour_case.sgr.empty() ? "no SGR" : e2e::visible_bytes(colour_case.sgr));
 }
 
 class CellColours : public testing::TestWithParam<ColourCase> {};
@@ -63,7 +64,10 @@ INSTANTIATE_TEST_SUITE_P(
         // The monochrome look: bold is the bright form, reverse swaps.
         ColourCase{"\x1b[1m", 0xFFFFFF, 0x000000}, ColourCase{"\x1b[1;34m", 0x5555FF, 0x000000},
         ColourCase{"\x1b[1;94m", 0x5555FF, 0x000000}, ColourCase{"\x1b[7m", 0x000000, 0xAAAAAA},
-        ColourCase{"\x1b[1;7m", 0x000000, 0xFFFFFF}));
+        ColourCase{"\x1b[1;7m", 0x000000, 0xFFFFFF}),
+    named_by([](const ColourCase& colour_case) {
+        return colour_case.sgr.empty() ? "no_SGR" : test_name("SGR", colour_case.sgr);
+    }));
 
 TEST(ScreenPicture, TextRunsEndAtBlanksAndAtAChangeOfColour) {
     const Picture picture = picture_after("ab cd\x1b[31mef\x1b[5mg\x1b[0m\x1b[3;78Hxyz");

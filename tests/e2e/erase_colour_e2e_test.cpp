@@ -1,0 +1,126 @@
+// Terminals that erase in their default colours rather than the current ones
+// (no terminfo bce, as GNU screen's entries say of it): every cell must show
+// its own colours all the same, so the frames paint what an erase would
+// leave in the default colours. The entries are compiled with tic into a
+// scratch TERMINFO directory: the tests depend on no installed entry.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "quarre_program.h"
+#include "support/test_names.h"
+#include "terminal_session.h"
+
+namespace quarre::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kEntries =
+    "quarre-plain|erases in its default colours,\n"
+    "\tam, colors#8, pairs#64, cup=\\E[%i%p1%d;%p2%dH,\n"
+    // More than 32767 colour pairs need the entry format with 32-bit numbers.
+    "quarre-wide|erases in its default colours; numbers of 32 bits,\n"
+    "\tam, colors#8, pairs#65536, cup=\\E[%i%p1%d;%p2%dH,\n"
+    "quarre-bce|erases in the current colour,\n"
+    "\tam, bce, colors#8, pairs#64, cup=\\E[%i%p1%d;%p2%dH,\n";
+
+constexpr int kLegacyFormat = 0432;
+constexpr int kWideFormat = 01036;
+
+// The entries above, compiled into a directory of their own.
+class CompiledEntries {
+public:
+    CompiledEntries() {
+        const fs::path source = directory_.path() / "entries.src";
+        std::ofstream(source) << kEntries;
+        const std::string command =
+            "tic -o '" + path() + "' '" + source.string() + "' >'" + path() + "/tic.out' 2>&1";
+        status_ = std::system(command.c_str());
+    }
+    std::string path() const { return directory_.path().string(); }
+    bool compiled() const { return status_ == 0; }
+    // The magic number of the entry of `term`, which says its format.
+    int format_of(const std::string& term) const {
+        std::ifstream entry(directory_.path() / term.substr(0, 1) / term, std::ios::binary);
+        const int low = entry.get();
+        const int high = entry.get();
+        return entry ? low | (high << 8) : -1;
+    }
+
+private:
+    TempDirectory directory_;
+    int status_ = -1;
+};
+
+struct EraseCase {
+    std::string_view name;
+    std::string term;
+    bool inside_tmux;
+    int format;
+    bool relies_on_erase;  // the cheap way: the screen cleared in colour
+};
+
+void PrintTo(const EraseCase& erase, std::ostream* out) { *out << erase.name; }
+
+class EraseColour : public testing::TestWithParam<EraseCase> {};
+
+// What the screen would look like on a terminal that erases in its default
+// colours, against what the program meant it to look like: the cells where
+// an erase was left to paint a colour.
+std::string cells_left_to_an_erase(const TerminalSession& session) {
+    TerminalScreen as_meant(session.screen().size());
+    as_meant.feed(session.output());
+    TerminalScreen default_erase(session.screen().size());
+    default_erase.feed(erasing_in_default_colours(session.output()));
+    return look_differences(as_meant, default_erase);
+}
+
+TEST_P(EraseColour, EveryCellShowsItsOwnColours) {
+    const EraseCase& erase = GetParam();
+    const CompiledEntries entries;
+    ASSERT_TRUE(entries.compiled()) << "tic failed: " << file_contents(entries.path() + "/tic.out");
+    ASSERT_EQ(entries.format_of(erase.term), erase.format);
+
+    SessionOptions options = quarre_setup();
+    options.term = erase.term;
+    options.environment = {"TERMINFO=" + entries.path()};
+    if (erase.inside_tmux) options.environment.push_back("TMUX=/tmp/tmux-0/default,4242,0");
+    TerminalSession session(options);
+    auto expect_painted = [&](std::string_view where) {
+        const std::string left = cells_left_to_an_erase(session);
+        if (erase.relies_on_erase) {
+            EXPECT_NE(left, "") << where << ": the screen was not cleared in colour";
+        } else {
+            EXPECT_EQ(left, "") << where << ":\n" << session.describe();
+        }
+    };
+
+    ASSERT_TRUE(at_colour_question(session)) << session.describe();
+    expect_painted("the colour question");
+    session.send(keys::kEnter);
+    ASSERT_TRUE(session.wait_for_text_at(17, 6, kPortPrompt)) << session.describe();
+    expect_painted("the panel in colour");
+    session.send(std::string(8, '\r'));
+    ASSERT_EQ(session.wait_exit(), exited_with(0)) << session.describe();
+    EXPECT_EQ(session.screen().dump(), picture(kEmptyScreen, {{2, 1, kBanner}}));
+    expect_painted("the banner");
+    EXPECT_EQ(restoration_faults(session), "") << session.describe();
+    EXPECT_EQ(file_contents(session.directory() / "QUARRE.CFG"), kDefaultFile);
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, EraseColour,
+                         testing::Values(EraseCase{"without bce, entry with 16-bit numbers", "quarre-plain",
+                                                   false, kLegacyFormat, false},
+                                         EraseCase{"without bce, entry with 32-bit numbers", "quarre-wide",
+                                                   false, kWideFormat, false},
+                                         EraseCase{"without bce but inside tmux", "quarre-plain", true,
+                                                   kLegacyFormat, true},
+                                         EraseCase{"with bce", "quarre-bce", false, kLegacyFormat, true}),
+                         named_by(&EraseCase::name));
+
+}  // namespace
+}  // namespace quarre::e2e
