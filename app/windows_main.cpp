@@ -1,0 +1,30 @@
+// quarre-setup.exe: the set-up dialogue in the Windows console of this process.
+#include <windows.h>
+
+#include <cstdio>
+#include <exception>
+
+#include "dialogue/dialogue.h"
+#include "platform/windows/command_line.h"
+#include "platform/windows/control_events.h"
+#include "platform/windows/windows_files.h"
+#include "platform/windows/windows_platform.h"
+
+int main() {
+    quarre::EndOfRun end;
+    try {
+        // Destroyed before the process ends: the console and the control
+        // handler are back as found, and no temporary file is left.
+        quarre::windows::WindowsFileSystem files;
+        quarre::windows::WindowsPlatform machine(files);
+        // The tail as one text: the run takes its leading blanks off and cuts it.
+        quarre::Run run(machine.platform(), {quarre::windows::command_tail_of_process()});
+        end = run.execute();
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "quarre-setup: %s\n", error.what());
+        return 1;
+    }
+    // Closed, logged off or shut down: as Windows ends a console program so.
+    if (end.cause == quarre::EndOfRun::Cause::Terminated) ExitProcess(quarre::windows::kControlExitCode);
+    return end.exit_code;
+}

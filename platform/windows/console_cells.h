@@ -1,0 +1,68 @@
+// How the model's cells become cells of a Windows console: the glyph as a
+// UTF-16 character, the PC attribute as the console's own (the same bits), the
+// blink emulated, and what a window smaller than the model can show.
+#pragma once
+
+#include <windows.h>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "platform/platform.h"
+
+namespace quarre::windows {
+
+// The Unicode character of code page 437 that shows `code`; 0 and 255 are blanks.
+wchar_t cp437_utf16(std::uint8_t code);
+
+enum class Look : std::uint8_t {
+    Colour,      // the PC attribute as it is
+    Monochrome,  // as a monochrome PC display: bright, reverse video, blink
+};
+
+// The look for the environment's NO_COLOR (null when unset).
+Look look_for(const char* no_color);
+
+// How often blinking cells show and hide.
+inline constexpr std::chrono::milliseconds kBlinkPhase{250};
+
+// Whether blinking cells are hidden at `now`: the phases run on the clock,
+// so that every frame agrees on them.
+bool blink_hidden_at(TimePoint now);
+// When the phase after the one of `now` begins.
+TimePoint next_blink_change(TimePoint now);
+
+// The console attribute of a PC attribute. The console reads bit 7 as a
+// bright background, so blink is left out; a blinking cell in its hidden
+// phase is drawn in its background colour.
+WORD console_attribute(std::uint8_t attribute, Look look, bool blink_hidden);
+
+// The cells of the console that show `image`, row by row, 80 a row.
+using ConsoleCells = std::array<CHAR_INFO, kScreenRows * kScreenColumns>;
+void console_cells(const ScreenImage& image, Look look, bool blink_hidden, ConsoleCells& cells);
+bool any_blinking(const ScreenImage& image);
+
+// What a console window of `rows` x `columns` shows of the model.
+enum class Fit : std::uint8_t {
+    Whole,     // 25 rows or more, 80 columns or more
+    TopRows,   // fewer rows, but every row that does not fit is blank
+    TooSmall,  // the size notice instead
+};
+Fit fit_of(const ScreenImage& image, int rows, int columns);
+
+// A run of cells in one row that differ between two pictures: columns
+// [first, last], 0-based.
+struct ChangedRun {
+    int row;
+    int first;
+    int last;
+    friend bool operator==(ChangedRun, ChangedRun) = default;
+};
+// The first run of changed cells at or after (row, column) within the first
+// `rows` rows, none when the pictures agree there.
+std::optional<ChangedRun> next_changed_run(const ConsoleCells& shown, const ConsoleCells& wanted, int rows,
+                                           int row, int column);
+
+}  // namespace quarre::windows

@@ -1,0 +1,21 @@
+#include "platform/windows/console_output.h"
+
+namespace quarre::windows {
+
+ConsoleOutput::ConsoleOutput() {
+    HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+    DWORD mode = 0;
+    if (output != nullptr && output != INVALID_HANDLE_VALUE && GetConsoleMode(output, &mode)) {
+        handle_ = output;
+        return;
+    }
+    handle_ = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                          nullptr, OPEN_EXISTING, 0, nullptr);
+    opened_ = handle_ != INVALID_HANDLE_VALUE;
+}
+
+ConsoleOutput::~ConsoleOutput() {
+    if (opened_) CloseHandle(handle_);
+}
+
+}  // namespace quarre::windows

@@ -1,0 +1,25 @@
+// The console screen buffer this process draws on: standard output when it
+// is one, else the console's own (CONOUT$), as the PC program wrote to the
+// screen whatever its output was sent to; none without a console.
+#pragma once
+
+#include <windows.h>
+
+namespace quarre::windows {
+
+class ConsoleOutput {
+public:
+    ConsoleOutput();
+    ~ConsoleOutput();
+    ConsoleOutput(const ConsoleOutput&) = delete;
+    ConsoleOutput& operator=(const ConsoleOutput&) = delete;
+
+    // INVALID_HANDLE_VALUE when there is no console to draw on.
+    HANDLE handle() const { return handle_; }
+
+private:
+    HANDLE handle_ = INVALID_HANDLE_VALUE;
+    bool opened_ = false;  // CONOUT$, opened here
+};
+
+}  // namespace quarre::windows

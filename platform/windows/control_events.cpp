@@ -1,0 +1,85 @@
+#include "platform/windows/control_events.h"
+
+#include <atomic>
+#include <system_error>
+
+namespace quarre::windows {
+namespace {
+
+// Set by the handler's thread, read by the run.
+std::atomic<bool> break_flag{false};
+std::atomic<int> terminate_flag{0};  // the control event
+std::atomic<HANDLE> wake_handle{nullptr};
+
+void wake() {
+    if (HANDLE event = wake_handle.load()) SetEvent(event);
+}
+
+// Sets the flags that `control_event` stands for.
+ControlAction record(DWORD control_event) {
+    const ControlAction action = action_of(control_event);
+    if (action == ControlAction::Break) break_flag = true;
+    if (action == ControlAction::Terminate) {
+        int none = 0;
+        terminate_flag.compare_exchange_strong(none, static_cast<int>(control_event));
+    }
+    if (action != ControlAction::Ignore) wake();
+    return action;
+}
+
+BOOL WINAPI on_control(DWORD control_event) {
+    // Returning from a terminating event would end the process here and now;
+    // the run ends it instead, once the console is restored and the temporary
+    // file is gone (the system allows some seconds for that).
+    if (record(control_event) == ControlAction::Terminate) Sleep(INFINITE);
+    return TRUE;
+}
+
+}  // namespace
+
+ControlAction action_of(DWORD control_event) {
+    switch (control_event) {
+        case CTRL_BREAK_EVENT:
+            return ControlAction::Break;
+        case CTRL_CLOSE_EVENT:
+        case CTRL_LOGOFF_EVENT:
+        case CTRL_SHUTDOWN_EVENT:
+            return ControlAction::Terminate;
+        default:
+            return ControlAction::Ignore;
+    }
+}
+
+WindowsSignals::WindowsSignals() {
+    wake_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (wake_ == nullptr) throw std::system_error(static_cast<int>(GetLastError()), std::system_category());
+    break_flag = false;
+    terminate_flag = 0;
+    wake_handle = wake_;
+    SetConsoleCtrlHandler(on_control, TRUE);
+}
+
+WindowsSignals::~WindowsSignals() {
+    SetConsoleCtrlHandler(on_control, FALSE);
+    wake_handle = nullptr;
+    CloseHandle(wake_);
+}
+
+bool WindowsSignals::take_break_request() { return break_flag.exchange(false); }
+
+int WindowsSignals::termination_request() { return terminate_flag.load(); }
+
+bool WindowsSignals::break_requested() const { return break_flag.load(); }
+
+void WindowsSignals::request_break() {
+    break_flag = true;
+    wake();
+}
+
+bool WindowsSignals::take_event(DWORD control_event) {
+    return record(control_event) != ControlAction::Ignore;
+}
+
+void WindowsSignals::drain_wakes() { ResetEvent(wake_); }
+
+}  // namespace quarre::windows

@@ -1,0 +1,51 @@
+// The console's control events: Ctrl+Break (the PC's break key) and Ctrl+\ as
+// a key set the break request; closing the window, logging off and shutting down
+// end the run at once. The handler runs on a thread of its own and only sets
+// flags and an event; these flags are the program's only global mutable state.
+#pragma once
+
+#include <windows.h>
+
+#include "platform/platform.h"
+
+namespace quarre::windows {
+
+// The exit code of a console program ended by a control event.
+inline constexpr DWORD kControlExitCode = 0xC000013A;  // STATUS_CONTROL_C_EXIT
+
+enum class ControlAction : std::uint8_t {
+    Ignore,     // Ctrl+C: a key like any other, and dropped
+    Break,      // the break request
+    Terminate,  // end the run now
+};
+ControlAction action_of(DWORD control_event);
+
+class WindowsSignals final : public Signals {
+public:
+    // Installs the control handler.
+    WindowsSignals();
+    ~WindowsSignals() override;
+    WindowsSignals(const WindowsSignals&) = delete;
+    WindowsSignals& operator=(const WindowsSignals&) = delete;
+
+    bool take_break_request() override;
+    // The control event that ends the run, 0 while there is none.
+    int termination_request() override;
+
+    bool break_requested() const;
+    // Ctrl+\ read from the keyboard.
+    void request_break();
+    // What the handler does with `control_event`, for the tests, but without
+    // the handler's wait for the end of a terminating event; false when the
+    // event means nothing to the run.
+    bool take_event(DWORD control_event);
+
+    // Signalled whenever the handler has set a flag since the last drain_wakes().
+    HANDLE wake_event() const { return wake_; }
+    void drain_wakes();
+
+private:
+    HANDLE wake_ = nullptr;
+};
+
+}  // namespace quarre::windows

@@ -1,0 +1,57 @@
+// The state a crash must restore lives in fixed storage, so that the filter
+// neither allocates nor depends on objects that the crash may have broken.
+#include "platform/windows/crash_cleanup.h"
+
+#include <atomic>
+#include <cwchar>
+
+namespace quarre::windows {
+namespace {
+
+ConsoleState crash_console;
+std::atomic<bool> console_registered{false};
+
+wchar_t registered_path[MAX_PATH];
+std::atomic<bool> path_registered{false};
+
+LONG WINAPI on_crash(EXCEPTION_POINTERS*) {
+    if (console_registered.exchange(false)) restore_console(crash_console);
+    if (path_registered.exchange(false)) DeleteFileW(registered_path);
+    return EXCEPTION_CONTINUE_SEARCH;
+}
+
+}  // namespace
+
+void restore_console(const ConsoleState& state) {
+    if (state.input_mode_changed) SetConsoleMode(state.input, state.input_mode);
+    if (state.output != nullptr) {
+        if (state.output_mode_changed) SetConsoleMode(state.output, state.output_mode);
+        SetConsoleCursorInfo(state.output, &state.cursor);
+        SetConsoleTextAttribute(state.output, state.attributes);
+    }
+}
+
+void register_console_for_crash(const ConsoleState& state) {
+    console_registered = false;
+    crash_console = state;
+    console_registered = true;
+}
+
+void forget_console_for_crash() { console_registered = false; }
+
+void register_temporary_file(const wchar_t* path) {
+    path_registered = false;
+    // A cut path would name another file.
+    const std::size_t length = std::wcslen(path);
+    if (length >= MAX_PATH) return;
+    std::wmemcpy(registered_path, path, length + 1);
+    path_registered = true;
+}
+
+void forget_temporary_file() { path_registered = false; }
+
+CrashFilter::CrashFilter() : previous_(SetUnhandledExceptionFilter(on_crash)) {}
+
+CrashFilter::~CrashFilter() { SetUnhandledExceptionFilter(previous_); }
+
+}  // namespace quarre::windows

@@ -1,0 +1,28 @@
+// What a key event of the console stands for, as the PC keyboard had it.
+#pragma once
+
+#include <windows.h>
+
+#include <optional>
+
+#include "platform/platform.h"
+
+namespace quarre::windows {
+
+enum class KeyMeaning : std::uint8_t {
+    None,   // not a key of the dialogue: dropped
+    Key,    // a key for the queue
+    Break,  // Ctrl+\, the break key beside Ctrl+Break
+};
+
+struct KeyEventMeaning {
+    KeyMeaning meaning = KeyMeaning::None;
+    Key key{};
+};
+
+// A key-down gives Enter 13, Backspace 8, Esc 27, the left arrow, or a
+// printable character 32-126; every other key (Ctrl+C among them, Alt
+// combinations, keys of other scripts) is dropped, and a key-up is nothing.
+KeyEventMeaning meaning_of(const KEY_EVENT_RECORD& event);
+
+}  // namespace quarre::windows

@@ -1,0 +1,45 @@
+// The file system of Windows: a file is replaced atomically through a
+// temporary file beside it, and the device is the volume of the current
+// directory.
+#pragma once
+
+#include <windows.h>
+
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "platform/platform.h"
+
+namespace quarre::windows {
+
+class WindowsFileSystem : public FileSystem {
+public:
+    WindowsFileSystem() = default;
+    WindowsFileSystem(const WindowsFileSystem&) = delete;
+    WindowsFileSystem& operator=(const WindowsFileSystem&) = delete;
+    // Removes a temporary file still open: nothing half written survives.
+    ~WindowsFileSystem() override;
+
+    Outcome<FileHandle> create_replacement(std::string_view name) override;
+    FileFault write(FileHandle file, std::span<const std::uint8_t> bytes) override;
+    FileFault commit(FileHandle file) override;
+    void discard(FileHandle file) override;
+    // Such as "C:\".
+    std::string device_name() override;
+
+private:
+    struct Replacement {
+        HANDLE handle;
+        std::wstring temporary;  // the file being written
+        std::wstring target;     // what it replaces once committed
+    };
+    std::map<int, Replacement> open_;
+    int next_id_ = 1;
+};
+
+// The name of a temporary file beside `target`: ".", the target's name, "."
+// and six characters made from `random`.
+std::wstring temporary_name(std::wstring_view target, unsigned random);
+
+}  // namespace quarre::windows

@@ -1,0 +1,72 @@
+// Console key events as the dialogue's keys.
+#include "platform/windows/key_events.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace quarre::windows {
+namespace {
+
+KEY_EVENT_RECORD event(WORD virtual_key, wchar_t typed, DWORD state = 0, bool down = true) {
+    KEY_EVENT_RECORD record{};
+    record.bKeyDown = down ? TRUE : FALSE;
+    record.wRepeatCount = 1;
+    record.wVirtualKeyCode = virtual_key;
+    record.uChar.UnicodeChar = typed;
+    record.dwControlKeyState = state;
+    return record;
+}
+
+struct Case {
+    const char* name;
+    KEY_EVENT_RECORD record;
+    KeyMeaning meaning;
+    Key key;
+};
+
+class KeyEvents : public ::testing::TestWithParam<Case> {};
+
+TEST_P(KeyEvents, Meaning) {
+    const KeyEventMeaning got = meaning_of(GetParam().record);
+    EXPECT_EQ(got.meaning, GetParam().meaning);
+    if (GetParam().meaning == KeyMeaning::Key) {
+        EXPECT_EQ(got.key, GetParam().key);
+    }
+}
+
+constexpr Key character(std::uint8_t code) { return Key{Key::Kind::Character, code}; }
+constexpr Key kNone{};
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, KeyEvents,
+    ::testing::Values(
+        Case{"enter", event(VK_RETURN, L'\r'), KeyMeaning::Key, character(13)},
+        Case{"keypad_enter", event(VK_RETURN, L'\r', ENHANCED_KEY), KeyMeaning::Key, character(13)},
+        Case{"backspace", event(VK_BACK, 8), KeyMeaning::Key, character(8)},
+        Case{"escape", event(VK_ESCAPE, 27), KeyMeaning::Key, character(27)},
+        Case{"left", event(VK_LEFT, 0, ENHANCED_KEY), KeyMeaning::Key, Key{Key::Kind::Left, 0}},
+        Case{"letter", event('A', L'a'), KeyMeaning::Key, character('a')},
+        Case{"shifted_letter", event('A', L'A', SHIFT_PRESSED), KeyMeaning::Key, character('A')},
+        Case{"blank", event(VK_SPACE, L' '), KeyMeaning::Key, character(' ')},
+        Case{"tilde", event(VK_OEM_3, L'~'), KeyMeaning::Key, character('~')},
+        Case{"altgr_at_sign", event('Q', L'@', RIGHT_ALT_PRESSED | LEFT_CTRL_PRESSED), KeyMeaning::Key,
+             character('@')},
+        Case{"ctrl_backslash", event(VK_OEM_5, 0x1C, LEFT_CTRL_PRESSED), KeyMeaning::Break, kNone},
+        // Dropped: a key-up, Ctrl+C, other control characters, Alt
+        // combinations, keys without a character, characters outside ASCII.
+        Case{"key_up", event('A', L'a', 0, false), KeyMeaning::None, kNone},
+        Case{"ctrl_c", event('C', 3, LEFT_CTRL_PRESSED), KeyMeaning::None, kNone},
+        Case{"ctrl_z", event('Z', 26, LEFT_CTRL_PRESSED), KeyMeaning::None, kNone},
+        Case{"tab", event(VK_TAB, L'\t'), KeyMeaning::None, kNone},
+        Case{"alt_letter", event('A', L'a', LEFT_ALT_PRESSED), KeyMeaning::None, kNone},
+        Case{"right_arrow", event(VK_RIGHT, 0, ENHANCED_KEY), KeyMeaning::None, kNone},
+        Case{"delete", event(VK_DELETE, 0, ENHANCED_KEY), KeyMeaning::None, kNone},
+        Case{"function_key", event(VK_F1, 0), KeyMeaning::None, kNone},
+        Case{"shift_alone", event(VK_SHIFT, 0, SHIFT_PRESSED), KeyMeaning::None, kNone},
+        Case{"e_acute", event('E', 0xE9), KeyMeaning::None, kNone},
+        Case{"delete_character", event(0, 127), KeyMeaning::None, kNone}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace quarre::windows

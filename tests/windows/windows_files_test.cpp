@@ -1,0 +1,177 @@
+// The real file system under Windows: the replacement through a temporary
+// file beside the target, refusals by attribute, failures of the rename, and
+// the volume of the current directory.
+#include "platform/windows/windows_files.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+namespace quarre::windows {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kName[] = "QUARRE.CFG";
+
+std::span<const std::uint8_t> bytes_of(std::string_view text) {
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+// A fresh directory of its own, the current one while the test runs.
+class WindowsFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        directory_ = fs::temp_directory_path() /
+                     ("quarre-files-" + std::to_string(GetCurrentProcessId()) + "-" + test->name());
+        fs::remove_all(directory_);
+        fs::create_directories(directory_);
+        previous_ = fs::current_path();
+        fs::current_path(directory_);
+    }
+    void TearDown() override {
+        fs::current_path(previous_);
+        for (const auto& entry : fs::recursive_directory_iterator(directory_))
+            SetFileAttributesW(entry.path().c_str(), FILE_ATTRIBUTE_NORMAL);
+        fs::remove_all(directory_);
+    }
+
+    static void put(std::string_view bytes) {
+        std::ofstream out(kName, std::ios::binary | std::ios::trunc);
+        out << bytes;
+    }
+    static std::string contents() {
+        std::ifstream in(kName, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return std::move(text).str();
+    }
+    // The names in the directory, sorted.
+    std::vector<std::string> entries() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(directory_))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    WindowsFileSystem files_;
+    fs::path directory_;
+    fs::path previous_;
+};
+
+TEST_F(WindowsFiles, ReplacesTheFileWithWhatWasWrittenThroughATemporaryFileBesideIt) {
+    put("old\r\n");
+    const Outcome<FileHandle> created = files_.create_replacement(kName);
+    ASSERT_EQ(created.fault, FileFault::None);
+    const std::vector<std::string> during = entries();
+    ASSERT_EQ(during.size(), 2u);
+    EXPECT_TRUE(during[0].starts_with(".QUARRE.CFG.")) << during[0];
+    EXPECT_EQ(during[0].size(), std::string(".QUARRE.CFG.").size() + 6);
+    EXPECT_EQ(contents(), "old\r\n");  // untouched until the commit
+
+    EXPECT_EQ(files_.write(created.value, bytes_of("Y\r\n")), FileFault::None);
+    EXPECT_EQ(files_.write(created.value, bytes_of("COM1\r\n")), FileFault::None);
+    EXPECT_EQ(files_.commit(created.value), FileFault::None);
+    EXPECT_EQ(contents(), "Y\r\nCOM1\r\n");
+    EXPECT_EQ(entries(), std::vector<std::string>{kName});
+}
+
+TEST_F(WindowsFiles, MakesTheFileWhereThereWasNone) {
+    const Outcome<FileHandle> created = files_.create_replacement(kName);
+    ASSERT_EQ(created.fault, FileFault::None);
+    EXPECT_EQ(files_.write(created.value, bytes_of("N\r\n")), FileFault::None);
+    EXPECT_EQ(files_.commit(created.value), FileFault::None);
+    EXPECT_EQ(contents(), "N\r\n");
+    EXPECT_EQ(entries(), std::vector<std::string>{kName});
+}
+
+TEST_F(WindowsFiles, RefusesAReadOnlyFileOrADirectoryByItsAttributes) {
+    put("old\r\n");
+    ASSERT_TRUE(SetFileAttributesW(L"QUARRE.CFG", FILE_ATTRIBUTE_READONLY));
+    EXPECT_EQ(files_.create_replacement(kName).fault, FileFault::AccessRefused);
+    EXPECT_EQ(contents(), "old\r\n");
+    EXPECT_EQ(entries(), std::vector<std::string>{kName});
+
+    ASSERT_TRUE(SetFileAttributesW(L"QUARRE.CFG", FILE_ATTRIBUTE_NORMAL));
+    fs::remove(kName);
+    fs::create_directory(kName);
+    EXPECT_EQ(files_.create_replacement(kName).fault, FileFault::AccessRefused);
+    EXPECT_TRUE(fs::is_directory(kName));
+    EXPECT_EQ(entries(), std::vector<std::string>{kName});
+}
+
+TEST_F(WindowsFiles, KeepsTheHiddenAttributeOfTheFileItReplaces) {
+    put("old\r\n");
+    ASSERT_TRUE(SetFileAttributesW(L"QUARRE.CFG", FILE_ATTRIBUTE_HIDDEN));
+    const Outcome<FileHandle> created = files_.create_replacement(kName);
+    ASSERT_EQ(created.fault, FileFault::None);
+    EXPECT_EQ(files_.commit(created.value), FileFault::None);
+    EXPECT_NE(GetFileAttributesW(L"QUARRE.CFG") & FILE_ATTRIBUTE_HIDDEN, 0u);
+    EXPECT_EQ(contents(), "");
+}
+
+TEST_F(WindowsFiles, DiscardingLeavesTheOldFileAndNoTemporaryFile) {
+    put("old\r\n");
+    const Outcome<FileHandle> created = files_.create_replacement(kName);
+    ASSERT_EQ(created.fault, FileFault::None);
+    EXPECT_EQ(files_.write(created.value, bytes_of("Y\r\n")), FileFault::None);
+    files_.discard(created.value);
+    EXPECT_EQ(contents(), "old\r\n");
+    EXPECT_EQ(entries(), std::vector<std::string>{kName});
+}
+
+TEST_F(WindowsFiles, AFileSystemThatEndsWithAFileOpenRemovesItsTemporaryFile) {
+    put("old\r\n");
+    {
+        WindowsFileSystem files;
+        const Outcome<FileHandle> created = files.create_replacement(kName);
+        ASSERT_EQ(created.fault, FileFault::None);
+        EXPECT_EQ(files.write(created.value, bytes_of("Y\r\n")), FileFault::None);
+    }
+    EXPECT_EQ(contents(), "old\r\n");
+    EXPECT_EQ(entries(), std::vector<std::string>{kName});
+}
+
+TEST_F(WindowsFiles, ARenameThatFailsLeavesTheOldFileAndNoTemporaryFile) {
+    put("old\r\n");
+    const Outcome<FileHandle> created = files_.create_replacement(kName);
+    ASSERT_EQ(created.fault, FileFault::None);
+    EXPECT_EQ(files_.write(created.value, bytes_of("Y\r\n")), FileFault::None);
+    // Another program holds the file open and lets nobody replace it.
+    HANDLE held =
+        CreateFileW(L"QUARRE.CFG", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(files_.commit(created.value), FileFault::AccessRefused);
+    CloseHandle(held);
+    EXPECT_EQ(contents(), "old\r\n");
+    EXPECT_EQ(entries(), std::vector<std::string>{kName});
+}
+
+TEST_F(WindowsFiles, AHandleThatIsNotOpenFails) {
+    EXPECT_EQ(files_.write(FileHandle{42}, bytes_of("Y\r\n")), FileFault::Other);
+    EXPECT_EQ(files_.commit(FileHandle{42}), FileFault::Other);
+    files_.discard(FileHandle{42});
+    EXPECT_TRUE(entries().empty());
+}
+
+TEST_F(WindowsFiles, TheDeviceIsTheVolumeOfTheCurrentDirectory) {
+    const std::string device = files_.device_name();
+    ASSERT_EQ(device.size(), 3u) << device;
+    EXPECT_TRUE(device[0] >= 'A' && device[0] <= 'Z') << device;
+    EXPECT_EQ(device.substr(1), ":\\");
+    EXPECT_EQ(device[0], fs::current_path().string()[0]);
+}
+
+TEST(TemporaryName, StandsBesideTheTargetWithSixCharactersOfItsOwn) {
+    EXPECT_EQ(temporary_name(L"C:\\Games\\QUARRE.CFG", 0), L"C:\\Games\\.QUARRE.CFG.AAAAAA");
+    EXPECT_EQ(temporary_name(L"QUARRE.CFG", 1), L".QUARRE.CFG.BAAAAA");
+    EXPECT_NE(temporary_name(L"QUARRE.CFG", 12345), temporary_name(L"QUARRE.CFG", 54321));
+}
+
+}  // namespace
+}  // namespace quarre::windows
