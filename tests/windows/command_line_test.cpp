@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "dialogue/dialogue.h"
+#include "support/test_names.h"
 
 namespace quarre::windows {
 namespace {
@@ -15,6 +17,8 @@ struct Case {
     std::wstring_view line;
     std::string_view text;  // the run's command text of it
 };
+
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
 class CommandTail : public ::testing::TestWithParam<Case> {};
 
@@ -42,7 +46,7 @@ INSTANTIATE_TEST_SUITE_P(
                            L"1234567890123456789012345678901234567890123456789",
                            "123456789012345678901234567890123456789012345678901234567890123456789012345678901"
                            "2345678901234567890123456789012345678901234567"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    named_by(&Case::name));
 
 }  // namespace
 }  // namespace quarre::windows

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
+
+#include "support/test_names.h"
 
 namespace quarre::windows {
 namespace {
@@ -33,6 +36,8 @@ struct AttributeCase {
     WORD hidden;  // in the blink's hidden phase
 };
 
+void PrintTo(const AttributeCase& c, std::ostream* out) { *out << c.name; }
+
 class Attributes : public ::testing::TestWithParam<AttributeCase> {};
 
 TEST_P(Attributes, AsTheConsoleShowsThem) {
@@ -56,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(Looks, Attributes,
                              AttributeCase{"mono_black_on_grey", 0x70, Look::Monochrome, 0x70, 0x70},
                              AttributeCase{"mono_blinking", 0x87, Look::Monochrome, 0x07, 0x00},
                              AttributeCase{"mono_blinking_reverse", 0xF0, Look::Monochrome, 0x70, 0x77}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         named_by(&AttributeCase::name));
 
 TEST(ConsoleCells, LookIsMonochromeWhereNoColorIsSetAndNotEmpty) {
     EXPECT_EQ(look_for(nullptr), Look::Colour);

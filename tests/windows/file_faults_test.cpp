@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
+
+#include "support/test_names.h"
 
 namespace quarre::windows {
 namespace {
@@ -13,6 +16,8 @@ struct Row {
     DWORD error;
     FileFault fault;
 };
+
+void PrintTo(const Row& c, std::ostream* out) { *out << c.name; }
 
 class ErrorTable : public ::testing::TestWithParam<Row> {};
 
@@ -41,7 +46,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Row{"file_exists", ERROR_FILE_EXISTS, FileFault::Other},
                       Row{"unknown", 0xFFFFFFFF, FileFault::Other},
                       Row{"success", ERROR_SUCCESS, FileFault::None}),
-    [](const auto& info) { return std::string(info.param.name); });
+    named_by(&Row::name));
 
 }  // namespace
 }  // namespace quarre::windows

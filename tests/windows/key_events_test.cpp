@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
+
+#include "support/test_names.h"
 
 namespace quarre::windows {
 namespace {
@@ -24,6 +27,8 @@ struct Case {
     KeyMeaning meaning;
     Key key;
 };
+
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
 class KeyEvents : public ::testing::TestWithParam<Case> {};
 
@@ -66,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"shift_alone", event(VK_SHIFT, 0, SHIFT_PRESSED), KeyMeaning::None, kNone},
         Case{"e_acute", event('E', 0xE9), KeyMeaning::None, kNone},
         Case{"delete_character", event(0, 127), KeyMeaning::None, kNone}),
-    [](const auto& info) { return std::string(info.param.name); });
+    named_by(&Case::name));
 
 }  // namespace
 }  // namespace quarre::windows
