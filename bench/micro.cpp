@@ -14,10 +14,10 @@ namespace {
 
 using quarre::ScreenImage;
 using quarre::bench::NullMachine;
-using quarre::posix::ColourMode;
-using quarre::posix::FrameEncoder;
-using quarre::posix::GlyphMode;
-using quarre::posix::TerminalStyle;
+using quarre::vt::ColourMode;
+using quarre::vt::FrameEncoder;
+using quarre::vt::GlyphMode;
+using quarre::vt::TerminalStyle;
 
 constexpr TerminalStyle kStyle{ColourMode::Ansi16, GlyphMode::Unicode};
 

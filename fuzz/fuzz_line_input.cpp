@@ -91,7 +91,7 @@ private:
     testing::FakeTimer& timer_;
     std::vector<Chunk> chunks_;
     std::size_t next_chunk_ = 0;
-    posix::KeyDecoder decoder_;
+    vt::KeyDecoder decoder_;
 };
 
 // The line that `keys` type up to their Enter, by the editing rules of a question.

@@ -25,7 +25,7 @@ void PrintTo(const Key& key, std::ostream* out) {
 }
 }  // namespace quarre
 
-namespace quarre::posix {
+namespace quarre::vt {
 namespace {
 
 using std::chrono::milliseconds;
@@ -212,4 +212,4 @@ TEST(KeyDecoder, KeysStayQueuedInOrderAcrossReads) {
 }
 
 }  // namespace
-}  // namespace quarre::posix
+}  // namespace quarre::vt

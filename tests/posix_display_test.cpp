@@ -21,6 +21,8 @@
 namespace quarre::posix {
 namespace {
 
+using namespace quarre::vt;  // the VT pieces this back end draws and reads with
+
 constexpr TerminalStyle kStyle{ColourMode::Ansi16, GlyphMode::Unicode};
 
 bool same_settings(const termios& a, const termios& b) {

@@ -21,6 +21,8 @@
 namespace quarre::posix {
 namespace {
 
+using namespace quarre::vt;  // the VT pieces this back end draws and reads with
+
 using std::chrono::milliseconds;
 
 constexpr Key ch(int code) { return Key{Key::Kind::Character, static_cast<std::uint8_t>(code)}; }

@@ -14,7 +14,7 @@
 #include "platform/vt/frame_encoder.h"
 #include "support/test_names.h"
 
-namespace quarre::posix {
+namespace quarre::vt {
 namespace {
 
 constexpr TerminalStyle kAnsiUnicode{ColourMode::Ansi16, GlyphMode::Unicode};
@@ -689,4 +689,4 @@ INSTANTIATE_TEST_SUITE_P(
     named_by(describe));
 
 }  // namespace
-}  // namespace quarre::posix
+}  // namespace quarre::vt

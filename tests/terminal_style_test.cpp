@@ -7,6 +7,8 @@
 namespace quarre::posix {
 namespace {
 
+using namespace quarre::vt;  // the VT pieces this back end draws and reads with
+
 TEST(TerminalStyle, ColourModeFromTheEnvironment) {
     struct Case {
         const char* term;

@@ -12,7 +12,7 @@
 
 #include "platform/posix/terminfo_file.h"
 
-namespace quarre::posix {
+namespace quarre::vt {
 namespace {
 
 namespace fs = std::filesystem;
@@ -80,24 +80,24 @@ TEST(TerminfoFile, DirectoriesInTheOrderTheLibrariesSearch) {
         first.insert(first.end(), fixed.begin(), fixed.end());
         return first;
     };
-    EXPECT_EQ(terminfo_directories(nullptr, nullptr, nullptr), fixed);
-    EXPECT_EQ(terminfo_directories("", "", ""), fixed);
-    EXPECT_EQ(terminfo_directories("/t", "/home/u", "/a:/b"),
+    EXPECT_EQ(posix::terminfo_directories(nullptr, nullptr, nullptr), fixed);
+    EXPECT_EQ(posix::terminfo_directories("", "", ""), fixed);
+    EXPECT_EQ(posix::terminfo_directories("/t", "/home/u", "/a:/b"),
               with_fixed({"/t", "/home/u/.terminfo", "/a", "/b"}));
     // An empty member of TERMINFO_DIRS is the system's directory, which then comes earlier.
     EXPECT_EQ(
-        terminfo_directories(nullptr, nullptr, "/a::/b"),
+        posix::terminfo_directories(nullptr, nullptr, "/a::/b"),
         (std::vector<std::string>{"/a", "/usr/share/terminfo", "/b", "/etc/terminfo", "/lib/terminfo"}));
-    EXPECT_EQ(terminfo_directories("/lib/terminfo", nullptr, "/a:"),
+    EXPECT_EQ(posix::terminfo_directories("/lib/terminfo", nullptr, "/a:"),
               (std::vector<std::string>{"/lib/terminfo", "/a", "/usr/share/terminfo", "/etc/terminfo"}));
 }
 
 TEST(TerminfoFile, AnEntryLiesUnderItsFirstLetterOrThatLettersNumber) {
-    EXPECT_EQ(terminfo_entry_paths("xterm-256color"),
+    EXPECT_EQ(posix::terminfo_entry_paths("xterm-256color"),
               (std::vector<std::string>{"x/xterm-256color", "78/xterm-256color"}));
-    EXPECT_EQ(terminfo_entry_paths("Eterm"), (std::vector<std::string>{"E/Eterm", "45/Eterm"}));
-    EXPECT_TRUE(terminfo_entry_paths("").empty());
-    EXPECT_TRUE(terminfo_entry_paths("../../etc/passwd").empty());
+    EXPECT_EQ(posix::terminfo_entry_paths("Eterm"), (std::vector<std::string>{"E/Eterm", "45/Eterm"}));
+    EXPECT_TRUE(posix::terminfo_entry_paths("").empty());
+    EXPECT_TRUE(posix::terminfo_entry_paths("../../etc/passwd").empty());
 }
 
 class TerminfoDirectories : public testing::Test {
@@ -130,12 +130,12 @@ TEST_F(TerminfoDirectories, TheFirstEntryThatReadsDecides) {
     fs::create_directories(root_ / "first" / "q" / "quarre-dir");  // a directory where a file would be
     const std::vector<std::string> all = {directory("missing"), directory("first"), directory("second"),
                                           directory("third")};
-    EXPECT_EQ(find_back_colour_erase("quarre", all), false);
-    EXPECT_EQ(find_back_colour_erase("quarre", {directory("second"), directory("first")}), true);
-    EXPECT_EQ(find_back_colour_erase("quarre-bce", all), true);
-    EXPECT_EQ(find_back_colour_erase("quarre-dir", all), std::nullopt);
-    EXPECT_EQ(find_back_colour_erase("nowhere", all), std::nullopt);
+    EXPECT_EQ(posix::find_back_colour_erase("quarre", all), false);
+    EXPECT_EQ(posix::find_back_colour_erase("quarre", {directory("second"), directory("first")}), true);
+    EXPECT_EQ(posix::find_back_colour_erase("quarre-bce", all), true);
+    EXPECT_EQ(posix::find_back_colour_erase("quarre-dir", all), std::nullopt);
+    EXPECT_EQ(posix::find_back_colour_erase("nowhere", all), std::nullopt);
 }
 
 }  // namespace
-}  // namespace quarre::posix
+}  // namespace quarre::vt

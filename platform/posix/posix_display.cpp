@@ -43,8 +43,8 @@ int set_settings(int fd, int when, const termios& settings) {
 }
 
 std::string hand_back_sequence() {
-    std::string sequence(kShowCursor);
-    sequence += kHandBack;
+    std::string sequence(vt::kShowCursor);
+    sequence += vt::kHandBack;
     return sequence;
 }
 
@@ -70,7 +70,7 @@ termios raw_mode_of(const termios& found) {
     return raw;
 }
 
-PosixDisplay::PosixDisplay(PosixSignals& signals, TerminalStyle style, int input_fd, int output_fd)
+PosixDisplay::PosixDisplay(PosixSignals& signals, vt::TerminalStyle style, int input_fd, int output_fd)
     : signals_(signals),
       input_fd_(input_fd),
       output_fd_(output_fd),
@@ -165,11 +165,11 @@ void PosixDisplay::read_size() {
 
 void PosixDisplay::paint() {
     take_pending(frame_);
-    if (!smaller_ || image_fits(*last_, smaller_->rows, smaller_->columns)) {
+    if (!smaller_ || vt::image_fits(*last_, smaller_->rows, smaller_->columns)) {
         encoder_.encode(*last_, frame_);
         notice_shown_ = false;
     } else if (!notice_shown_) {
-        encoder_.encode_notice(size_notice(smaller_->rows, smaller_->columns), frame_);
+        encoder_.encode_notice(vt::size_notice(smaller_->rows, smaller_->columns), frame_);
         notice_shown_ = true;
     }
     unsent_ = false;

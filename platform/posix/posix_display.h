@@ -22,7 +22,7 @@ termios raw_mode_of(const termios& found);
 
 class PosixDisplay final : public Display {
 public:
-    PosixDisplay(PosixSignals& signals, TerminalStyle style, int input_fd = 0, int output_fd = 1);
+    PosixDisplay(PosixSignals& signals, vt::TerminalStyle style, int input_fd = 0, int output_fd = 1);
     // Hands the terminal back if close() was never reached.
     ~PosixDisplay() override;
     PosixDisplay(const PosixDisplay&) = delete;
@@ -61,7 +61,7 @@ private:
     PosixSignals& signals_;
     int input_fd_;
     int output_fd_;
-    FrameEncoder encoder_;
+    vt::FrameEncoder encoder_;
 
     bool open_ = false;
     bool settings_changed_ = false;  // the terminal of input_fd_ is in raw mode

@@ -33,7 +33,7 @@ private:
     bool read_filled_ = true;  // the last read filled its buffer, or none was made: more may wait
     bool ended_ = false;
     int read_error_ = 0;
-    KeyDecoder decoder_;
+    vt::KeyDecoder decoder_;
 };
 
 }  // namespace quarre::posix

@@ -8,11 +8,11 @@
 namespace quarre::posix {
 namespace {
 
-TerminalStyle style_of_this_terminal() {
-    TerminalStyle style = detect_terminal_style();
+vt::TerminalStyle style_of_this_terminal() {
+    vt::TerminalStyle style = detect_terminal_style();
     // Monochrome sends no colour, so every erase is in the default colour it
     // wants: the terminfo entry is not needed.
-    if (style.colours != ColourMode::Monochrome)
+    if (style.colours != vt::ColourMode::Monochrome)
         style.erases_in_current_colour = terminal_erases_in_current_colour();
     return style;
 }

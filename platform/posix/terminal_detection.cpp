@@ -22,25 +22,26 @@ std::string_view locale_name_from_environment() {
 
 }  // namespace
 
-TerminalStyle detect_terminal_style() {
-    TerminalStyle style;
-    style.colours = colour_mode_for(std::getenv("TERM"), std::getenv("COLORTERM"), std::getenv("NO_COLOR"));
+vt::TerminalStyle detect_terminal_style() {
+    vt::TerminalStyle style;
+    style.colours =
+        vt::colour_mode_for(std::getenv("TERM"), std::getenv("COLORTERM"), std::getenv("NO_COLOR"));
     style.glyphs = glyph_mode_of_locale(locale_name_from_environment());
     return style;
 }
 
-GlyphMode glyph_mode_of_locale(std::string_view name) {
+vt::GlyphMode glyph_mode_of_locale(std::string_view name) {
     // The C locale is ASCII, and a name such as "en_GB.UTF-8" says its
     // character set: loading the locale, which costs more than the rest of
     // the start, is left for a name that does not.
-    if (name.empty() || name == "C" || name == "POSIX") return GlyphMode::Ascii;
-    if (name.find('.') != std::string_view::npos) return glyph_mode_for_locale_name(name);
+    if (name.empty() || name == "C" || name == "POSIX") return vt::GlyphMode::Ascii;
+    if (name.find('.') != std::string_view::npos) return vt::glyph_mode_for_locale_name(name);
     // The locale is consulted for its character set only; the program itself
     // keeps the C locale, so nothing else depends on it.
     std::string previous = std::setlocale(LC_CTYPE, nullptr);
-    GlyphMode mode = GlyphMode::Ascii;  // a locale that is not installed is the C locale
+    vt::GlyphMode mode = vt::GlyphMode::Ascii;  // a locale that is not installed is the C locale
     if (std::setlocale(LC_CTYPE, std::string(name).c_str()) != nullptr) {
-        mode = glyph_mode_for(nl_langinfo(CODESET));
+        mode = vt::glyph_mode_for(nl_langinfo(CODESET));
     }
     std::setlocale(LC_CTYPE, previous.c_str());
     return mode;

@@ -9,10 +9,10 @@ namespace quarre::posix {
 
 // The glyph mode of the locale the environment names (LC_ALL, LC_CTYPE,
 // LANG): by its name where that gives the character set, else by loading it.
-GlyphMode glyph_mode_of_locale(std::string_view name);
+vt::GlyphMode glyph_mode_of_locale(std::string_view name);
 
 // The style of the terminal this process runs on, from its environment and
 // locale.
-TerminalStyle detect_terminal_style();
+vt::TerminalStyle detect_terminal_style();
 
 }  // namespace quarre::posix

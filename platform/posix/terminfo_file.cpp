@@ -84,7 +84,7 @@ std::optional<bool> find_back_colour_erase(std::string_view term,
             std::optional<std::string> entry = read_start(directory + "/" + path);
             if (!entry) continue;
             // A file that is no entry is passed over, as if it were not there.
-            if (std::optional<bool> flag = terminfo_back_colour_erase(*entry)) return flag;
+            if (std::optional<bool> flag = vt::terminfo_back_colour_erase(*entry)) return flag;
         }
     }
     return std::nullopt;

@@ -2,7 +2,7 @@
 
 #include <array>
 
-namespace quarre::posix {
+namespace quarre::vt {
 namespace {
 
 // Code page 437 by Unicode code point. The control codes have their PC glyphs
@@ -106,4 +106,4 @@ char cp437_ascii(std::uint8_t code) {
     return '?';
 }
 
-}  // namespace quarre::posix
+}  // namespace quarre::vt

@@ -6,7 +6,7 @@
 
 #include "platform/vt/cp437.h"
 
-namespace quarre::posix {
+namespace quarre::vt {
 namespace {
 
 // The standard PC text palette.
@@ -404,4 +404,4 @@ void FrameEncoder::forget_terminal() {
     cursor_visible_.reset();
 }
 
-}  // namespace quarre::posix
+}  // namespace quarre::vt

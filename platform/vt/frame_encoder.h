@@ -13,7 +13,7 @@
 #include "platform/platform.h"
 #include "platform/vt/terminal_style.h"
 
-namespace quarre::posix {
+namespace quarre::vt {
 
 // The sequences that hide and show the cursor, and that hand the terminal back
 // (SGR reset, autowrap on).
@@ -101,4 +101,4 @@ private:
     std::optional<bool> cursor_visible_;
 };
 
-}  // namespace quarre::posix
+}  // namespace quarre::vt

@@ -1,6 +1,6 @@
 #include "platform/vt/key_decoder.h"
 
-namespace quarre::posix {
+namespace quarre::vt {
 namespace {
 
 constexpr std::uint8_t kDelete = 127;
@@ -130,4 +130,4 @@ void KeyDecoder::take_ground(std::uint8_t byte) {
     }
 }
 
-}  // namespace quarre::posix
+}  // namespace quarre::vt

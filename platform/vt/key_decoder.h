@@ -11,7 +11,7 @@
 
 #include "platform/platform.h"
 
-namespace quarre::posix {
+namespace quarre::vt {
 
 // How long an Esc waits for the rest of a sequence before it counts alone.
 inline constexpr std::chrono::milliseconds kEscapeWait{50};
@@ -70,4 +70,4 @@ private:
     TimePoint sequence_deadline_{};
 };
 
-}  // namespace quarre::posix
+}  // namespace quarre::vt

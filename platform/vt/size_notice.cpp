@@ -6,7 +6,7 @@
 #include "platform/platform.h"
 #include "platform/vt/cp437.h"
 
-namespace quarre::posix {
+namespace quarre::vt {
 
 std::string size_notice(int rows, int columns) {
     // The longest form that fits the row; the last is cut if even it does not.
@@ -42,4 +42,4 @@ bool image_fits(const ScreenImage& image, int rows, int columns) {
     return true;
 }
 
-}  // namespace quarre::posix
+}  // namespace quarre::vt

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-namespace quarre::posix {
+namespace quarre::vt {
 namespace {
 
 bool equal_ignoring_case(std::string_view a, std::string_view b) {
@@ -49,4 +49,4 @@ GlyphMode glyph_mode_for_locale_name(std::string_view name) {
     return glyph_mode_for(codeset.substr(0, codeset.find('@')));
 }
 
-}  // namespace quarre::posix
+}  // namespace quarre::vt

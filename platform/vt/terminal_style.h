@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace quarre::posix {
+namespace quarre::vt {
 
 enum class ColourMode : std::uint8_t {
     Ansi16,      // SGR 30-37, 90-97, 40-47
@@ -38,4 +38,4 @@ GlyphMode glyph_mode_for(std::string_view codeset);
 // is not installed.
 GlyphMode glyph_mode_for_locale_name(std::string_view name);
 
-}  // namespace quarre::posix
+}  // namespace quarre::vt

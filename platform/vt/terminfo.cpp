@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace quarre::posix {
+namespace quarre::vt {
 namespace {
 
 constexpr int kLegacyMagic = 0432;            // numbers of 16 bits
@@ -33,4 +33,4 @@ std::optional<bool> terminfo_back_colour_erase(std::string_view entry) {
     return entry[flags_at + kBackColourErase] == 1;
 }
 
-}  // namespace quarre::posix
+}  // namespace quarre::vt

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-namespace quarre::posix {
+namespace quarre::vt {
 
 // The `bce` flag (back_color_erase: erasing fills cells with the current
 // background colour) of the compiled entry `entry`, in the format with 16-bit
@@ -14,4 +14,4 @@ namespace quarre::posix {
 // bytes are not such an entry; an entry too short to hold the flag lacks it.
 std::optional<bool> terminfo_back_colour_erase(std::string_view entry);
 
-}  // namespace quarre::posix
+}  // namespace quarre::vt

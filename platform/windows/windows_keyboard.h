@@ -52,7 +52,7 @@ private:
     bool ended_ = false;
     std::deque<Key> keys_;                 // from the console
     std::unique_ptr<InputReader> reader_;  // for input that is no console
-    posix::KeyDecoder decoder_;
+    vt::KeyDecoder decoder_;
     std::vector<std::uint8_t> bytes_;
 };
 
