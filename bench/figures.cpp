@@ -224,4 +224,69 @@ void print_table(std::ostream& out, const TableInput& input) {
     }
 }
 
+namespace {
+
+struct WindowsRow {
+    Figure figure;
+    std::string_view label;  // "%s" takes the idle time
+    int decimals;
+    bool floor_target;  // within 1.3 times the floor's: wine's own start and console dominate
+};
+
+constexpr WindowsRow kWindowsRows[] = {
+    {Figure::FirstPanelMs, "exec of wine to first complete panel (ms)", 1, true},
+    {Figure::IdleCpuMs, "CPU over %s waiting for a key, the terminal's processes (ms, stat)", 0, true},
+    {Figure::IdleCpuUs, "CPU over %s waiting for a key, the terminal's processes (us, schedstat)", 0, true},
+    {Figure::ServerIdleCpuUs, "wineserver's CPU over the same %s (us, schedstat)", 0, false},
+};
+constexpr int kWindowsFloorPercent = 130;
+
+}  // namespace
+
+void print_windows_table(std::ostream& out, const std::vector<SubjectResult>& subjects,
+                         std::chrono::nanoseconds idle) {
+    const TableInput input{.subjects = subjects, .least_bytes = 0, .idle = idle, .paste_lengths = {}};
+    out << "| figure |";
+    for (const SubjectResult& subject : subjects) out << ' ' << subject.name << " |";
+    out << " x floor.exe | target | met |\n|---|";
+    for (std::size_t i = 0; i < subjects.size(); ++i) out << "---|";
+    out << "---|---|---|\n";
+    for (const WindowsRow& row : kWindowsRows) {
+        const Row labelled{row.figure, row.label, row.decimals, "", nullptr};
+        out << "| " << label_of(labelled, input) << " |";
+        std::vector<std::optional<Summary>> summaries;
+        for (const SubjectResult& subject : subjects) {
+            const auto samples = subject.samples.find(row.figure);
+            summaries.push_back(samples == subject.samples.end() ? std::nullopt : summarise(samples->second));
+            const auto& summary = summaries.back();
+            if (!summary) {
+                out << " - |";
+                continue;
+            }
+            out << ' ' << number(summary->median, row.decimals);
+            if (summary->count > 1)
+                out << " [" << number(summary->min, row.decimals) << "-" << number(summary->max, row.decimals)
+                    << "]";
+            out << " |";
+        }
+        const bool both = summaries.size() >= 2 && summaries[0] && summaries[1];
+        if (both && summaries[1]->median != 0)
+            out << ' ' << number(summaries[0]->median / summaries[1]->median, 2) << " |";
+        else
+            out << " - |";
+        if (!row.floor_target) {
+            out << " - | - |\n";
+            continue;
+        }
+        out << " <= 1.3x floor.exe |";
+        if (!both)
+            out << " - |\n";
+        else
+            out << ' '
+                << (summaries[0]->median * 100 <= kWindowsFloorPercent * summaries[1]->median ? "yes"
+                                                                                              : "**no**")
+                << " |\n";
+    }
+}
+
 }  // namespace quarre::bench

@@ -38,6 +38,7 @@ enum class Figure {
     HugePasteFrames,
     IdleCpuMs,
     IdleCpuUs,
+    ServerIdleCpuUs,  // wineserver's, while a program under wine waits
 };
 
 // The figures of one paste length.
@@ -70,5 +71,10 @@ struct TableInput {
 // One Markdown table: a row a figure, a column a subject, then the ratios of
 // quarre-setup's medians to the others' and the target with whether it is met.
 void print_table(std::ostream& out, const TableInput& input);
+
+// The table of the Windows programs under wine: quarre-setup.exe first, then
+// floor.exe, then any other column, and the ratio of the first two's medians.
+void print_windows_table(std::ostream& out, const std::vector<SubjectResult>& subjects,
+                         std::chrono::nanoseconds idle);
 
 }  // namespace quarre::bench

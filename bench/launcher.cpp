@@ -2,7 +2,8 @@
 // other, and reports on a pipe the moment just before each exec and what each
 // cost as wait4 tells it.
 //
-//   quarre-bench-launch REPORT_FD [--count-calls] PROGRAM [ARG...] [--then PROGRAM [ARG...]]...
+//   quarre-bench-launch REPORT_FD [--no-quit-char] [--count-calls]
+//                       PROGRAM [ARG...] [--then PROGRAM [ARG...]]...
 //
 // Lines written to REPORT_FD, each in one write (shorter than PIPE_BUF, so a
 // reader never sees half of one):
@@ -17,6 +18,9 @@
 // their answers so that they do not land on the terminal. The calls are counted
 // by tracing the program (ptrace) until that write, then it runs untraced; a
 // session that counts them is not one whose times are taken.
+// --no-quit-char switches the terminal's quit character off before anything
+// starts: wine leaves the terminal's signals on, so the break key would be
+// SIGQUIT to wine rather than a key for the console, as on Windows.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -25,6 +29,7 @@
 #include <sys/syscall.h>
 #include <sys/user.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -39,6 +44,7 @@ namespace {
 
 constexpr std::string_view kThen = "--then";
 constexpr std::string_view kCountCalls = "--count-calls";
+constexpr std::string_view kNoQuitChar = "--no-quit-char";
 constexpr int kSinkFd = 3;
 
 std::int64_t nanoseconds(const timeval& time) {
@@ -165,7 +171,8 @@ int run(char* const* argv, int report_fd, std::int64_t* exec_time, bool count) {
 int main(int argc, char** argv) {
     if (argc < 3) {
         std::fprintf(stderr,
-                     "usage: %s REPORT_FD [--count-calls] PROGRAM [ARG...] [--then PROGRAM [ARG...]]...\n",
+                     "usage: %s REPORT_FD [--no-quit-char] [--count-calls] PROGRAM [ARG...] "
+                     "[--then PROGRAM [ARG...]]...\n",
                      argv[0]);
         return 2;
     }
@@ -192,6 +199,20 @@ int main(int argc, char** argv) {
     sigaction(SIGINT, &outlive, nullptr);
 
     int first = 2;
+    if (argv[first] == kNoQuitChar) {
+        ++first;
+        termios settings{};
+        if (tcgetattr(STDIN_FILENO, &settings) < 0) {
+            std::perror("quarre-bench-launch: terminal settings");
+            return 2;
+        }
+        settings.c_cc[VQUIT] = _POSIX_VDISABLE;
+        if (tcsetattr(STDIN_FILENO, TCSANOW, &settings) < 0) {
+            std::perror("quarre-bench-launch: quit character");
+            return 2;
+        }
+    }
+    if (first >= argc) return 2;
     const bool count = argv[first] == kCountCalls;
     if (count) ++first;
 

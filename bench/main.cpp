@@ -3,7 +3,12 @@
 // the figures side by side. Its exit code says whether every session worked;
 // the figures themselves never fail it.
 //
-//   quarre_bench [--runs N] [--short] [--no-peers] [--idle SECONDS] [--binary PATH]
+//   quarre_bench [--runs N] [--short] [--no-peers] [--idle SECONDS] [--binary PATH] [--windows DIR]
+//
+// --windows DIR: also quarre-setup.exe of the mingw build DIR and the Windows
+// floor program, each under wine in the prefix WINEPREFIX names, whose
+// wineserver is expected to be running (wineserver -p) with wine's services
+// started away from any terminal.
 #include <sys/utsname.h>
 #include <unistd.h>
 
@@ -11,8 +16,10 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "figures.h"
@@ -42,10 +49,12 @@ struct Settings {
     bool peers = true;
     double idle_seconds = kFullIdleSeconds;
     std::filesystem::path binary = QUARRE_BENCH_BINARY;
+    std::optional<std::filesystem::path> windows;  // the mingw build
 };
 
 [[noreturn]] void usage(const char* name) {
-    std::cerr << "usage: " << name << " [--runs N] [--short] [--no-peers] [--idle SECONDS] [--binary PATH]\n"
+    std::cerr << "usage: " << name
+              << " [--runs N] [--short] [--no-peers] [--idle SECONDS] [--binary PATH] [--windows DIR]\n"
               << "  --short  " << kShortRuns << " runs, no peers, " << kShortIdleSeconds << " s of waiting\n";
     std::exit(2);
 }
@@ -73,6 +82,8 @@ Settings parse(int argc, char** argv) {
             idle_given = true;
         } else if (option == "--binary") {
             settings.binary = value();
+        } else if (option == "--windows") {
+            settings.windows = std::filesystem::absolute(value());
         } else {
             usage(argv[0]);
         }
@@ -105,6 +116,77 @@ struct Entry {
     Subject subject;
     Samples samples;
 };
+
+// quarre-setup.exe and the Windows floor under wine, round after round; the
+// count of sessions that failed, or nothing when they cannot be run at all.
+// `quiet` gets the wineserver's CPU over the same wait with no program.
+std::optional<int> measure_windows(const Tools& tools, const Settings& settings,
+                                   std::chrono::nanoseconds idle, std::vector<Entry>& entries,
+                                   Samples& quiet) {
+    const auto wine = find_in_path("wine");
+    const std::filesystem::path floor = QUARRE_BENCH_FLOOR_EXE;
+    if (!wine || floor.empty()) {
+        std::cerr << "quarre_bench: "
+                  << (!wine ? "wine is not installed" : "mingw-w64 was not found at build")
+                  << "; nothing measured under wine\n";
+        return std::nullopt;
+    }
+    const char* prefix = std::getenv("WINEPREFIX");
+    const std::optional<pid_t> server = prefix != nullptr ? wineserver_of(prefix) : std::nullopt;
+    if (!server) std::cerr << "quarre_bench: no running wineserver of WINEPREFIX; its CPU is not measured\n";
+
+    entries.push_back(Entry{windows_program_subject(*wine, *settings.windows / "quarre-setup.exe"), {}});
+    entries.push_back(Entry{windows_floor_subject(*wine, floor), {}});
+    // A first start of each, not counted, with no waiting: it gives the panel
+    // the floor must show as quarre-setup.exe does.
+    ScreenShot panel;
+    for (Entry& entry : entries) {
+        try {
+            Samples discarded;
+            const ScreenShot shot = measure_wine_start(
+                tools, entry.subject, &entry == &entries.front() ? std::nullopt : std::optional(panel),
+                std::chrono::nanoseconds{}, std::nullopt, discarded);
+            if (&entry == &entries.front()) panel = shot;
+        } catch (const std::exception& failure) {
+            std::cerr << "quarre_bench: " << entry.subject.name
+                      << " does not run under wine: " << failure.what() << '\n';
+            return std::nullopt;
+        }
+    }
+    int failures = 0;
+    for (int run = 1; run <= settings.runs; ++run) {
+        std::cerr << "wine run " << run << "/" << settings.runs << ":";
+        if (server) {
+            // What the wineserver does of itself (wine's services), for
+            // comparison.
+            std::cerr << " nothing" << std::flush;
+            try {
+                const CpuUse before = cpu_use(*server);
+                std::this_thread::sleep_for(idle);
+                quiet[Figure::ServerIdleCpuUs].push_back(
+                    std::chrono::duration<double, std::micro>(cpu_use(*server).on_cpu - before.on_cpu)
+                        .count());
+            } catch (const std::exception& failure) {
+                std::cerr << "\nquarre_bench: the wineserver: " << failure.what() << '\n';
+                ++failures;
+            }
+        }
+        for (Entry& entry : entries) {
+            std::cerr << ' ' << entry.subject.name << std::flush;
+            try {
+                measure_wine_start(
+                    tools, entry.subject,
+                    entry.subject.kind == SubjectKind::Floor ? std::optional(panel) : std::nullopt, idle,
+                    server, entry.samples);
+            } catch (const std::exception& failure) {
+                std::cerr << "\nquarre_bench: " << entry.subject.name << ": " << failure.what() << '\n';
+                ++failures;
+            }
+        }
+        std::cerr << '\n';
+    }
+    return failures;
+}
 
 }  // namespace
 
@@ -188,6 +270,15 @@ int main(int argc, char** argv) {
         std::cerr << '\n';
     }
 
+    std::vector<Entry> windows;
+    Samples quiet;
+    bool windows_measured = false;
+    if (settings.windows) {
+        const std::optional<int> windows_failures = measure_windows(tools, settings, idle, windows, quiet);
+        windows_measured = windows_failures.has_value();
+        failures += windows_failures.value_or(1);
+    }
+
     std::cout << "quarre_bench: " << settings.runs << " runs in an 80x25 pseudo-terminal; median [min-max]\n"
               << "machine: " << machine() << "\n\n";
     TableInput input{.subjects = {},
@@ -199,6 +290,13 @@ int main(int argc, char** argv) {
     std::cout << "The least is " << least.clear_bytes << " bytes of clearing, " << least.glyph_bytes
               << " of glyphs, " << least.move_bytes << " of cursor moves and " << least.colour_bytes
               << " of colour changes.\n";
+    if (windows_measured) {
+        std::cout << "\nUnder wine, " << settings.runs << " runs in the same terminal; median [min-max]:\n\n";
+        std::vector<SubjectResult> results;
+        for (Entry& entry : windows) results.push_back(SubjectResult{entry.subject.name, entry.samples});
+        if (!quiet.empty()) results.push_back(SubjectResult{"no program", quiet});
+        print_windows_table(std::cout, results, idle);
+    }
     if (failures > 0) {
         std::cerr << "quarre_bench: " << failures << " sessions failed\n";
         return 1;

@@ -15,6 +15,10 @@ constexpr Milliseconds kBetweenKeys{20};
 constexpr Milliseconds kPasteQuiet{500};
 // The run ends with pauses of a few seconds at most.
 constexpr Milliseconds kEnding{20'000};
+// Wine's console takes the terminal raw a while after it starts; on a busy
+// machine that can take long.
+constexpr Milliseconds kWinePatience{30'000};
+constexpr Milliseconds kRawPoll{20};
 constexpr std::string_view kEnter = "\r";
 constexpr std::string_view kEsc = "\x1b";
 constexpr std::string_view kTyped = "abc";      // typed before the lone Esc
@@ -117,6 +121,37 @@ void end_at_first_screen(Session& session, const Subject& subject) {
 }
 
 }  // namespace
+
+ScreenShot measure_wine_start(const Tools& tools, const Subject& subject,
+                              const std::optional<ScreenShot>& expected, std::chrono::nanoseconds idle,
+                              std::optional<pid_t> server, Samples& samples) {
+    Session session(tools, Session::Options{.programs = subject.programs, .quit_char_off = true});
+    Session::Shown shown;
+    ScreenShot shot = first_screen(session, subject, expected, shown);
+    add(samples, Figure::FirstPanelMs, milliseconds(shown.at - session.first_exec().at));
+
+    // Keys are read, and waited for, only once wine has the terminal raw.
+    const Time deadline = SteadyClock::now() + kWinePatience;
+    while (!session.terminal_raw()) {
+        if (SteadyClock::now() >= deadline)
+            throw BenchFailure("wine did not take the terminal raw\n" + session.describe());
+        session.idle(kRawPoll);
+    }
+    session.settle(kFirstScreenQuiet);
+    const auto before = session_cpu_use(session.leader(), session.leader());
+    const CpuUse server_before = server ? cpu_use(*server) : CpuUse{};
+    session.idle(idle);
+    const CpuUse used = used_since(before, session_cpu_use(session.leader(), session.leader()));
+    add(samples, Figure::IdleCpuMs, milliseconds(used.stat));
+    add(samples, Figure::IdleCpuUs, milliseconds(used.on_cpu) * 1000.0);
+    if (server) {
+        const CpuUse server_after = cpu_use(*server);
+        add(samples, Figure::ServerIdleCpuUs,
+            milliseconds(server_after.on_cpu - server_before.on_cpu) * 1000.0);
+    }
+    end_at_first_screen(session, subject);
+    return shot;
+}
 
 std::string paste_text(std::size_t length) {
     static constexpr std::string_view kPattern = "abcdefghijklmnopqrstuvwxyz0123456789";

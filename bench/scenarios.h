@@ -9,7 +9,10 @@
 //   its first panel counts with the whole run's;
 // - a count (the same two): the start again, traced until the first panel's
 //   write to count the system calls on the way;
-// - a long paste: the first screen and one paste of many characters.
+// - a long paste: the first screen and one paste of many characters;
+// - a start under wine (quarre-setup.exe and the Windows floor): the first
+//   screen, a wait for a key once wine has taken the terminal raw, then the
+//   break key (the floor: Enter) and the end.
 #pragma once
 
 #include <chrono>
@@ -40,6 +43,14 @@ void measure_calls(const Tools& tools, const Subject& subject, const std::option
 // `figures` says where the paste's figures go.
 void measure_paste(const Tools& tools, const Subject& subject, const std::optional<ScreenShot>& expected,
                    const std::string& paste, const PasteFigures& figures, Samples& samples);
+
+// Adds the first panel's time and the CPU of the waiting (of every process
+// of the terminal's session, and of the prefix's wineserver when `server` is
+// given) to `samples`, and returns the first screen. For the floor,
+// `expected` is the screen it must show.
+ScreenShot measure_wine_start(const Tools& tools, const Subject& subject,
+                              const std::optional<ScreenShot>& expected, std::chrono::nanoseconds idle,
+                              std::optional<pid_t> server, Samples& samples);
 
 // What is pasted: printable ASCII of `length` characters, no comma, no quote,
 // not starting with a Y.

@@ -1,12 +1,16 @@
 #include "session.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <fstream>
@@ -60,6 +64,67 @@ CpuUse cpu_use(pid_t pid) {
     return use;
 }
 
+std::map<pid_t, CpuUse> session_cpu_use(pid_t session, pid_t except) {
+    std::map<pid_t, CpuUse> uses;
+    std::unique_ptr<DIR, int (*)(DIR*)> proc(opendir("/proc"), closedir);
+    if (!proc) throw_errno("opendir /proc");
+    while (const dirent* entry = readdir(proc.get())) {
+        char* end = nullptr;
+        const long pid = std::strtol(entry->d_name, &end, 10);
+        if (*end != '\0' || pid <= 0 || pid == except) continue;
+        std::ifstream stat("/proc/" + std::string(entry->d_name) + "/stat");
+        std::string line;
+        if (!std::getline(stat, line)) continue;  // ended meanwhile
+        // After the name: state, ppid, pgrp, session.
+        std::istringstream fields(line.substr(line.rfind(')') + 2));
+        std::string state;
+        long parent = 0;
+        long group = 0;
+        long its_session = 0;
+        if (!(fields >> state >> parent >> group >> its_session) || its_session != session) continue;
+        try {
+            uses[static_cast<pid_t>(pid)] = cpu_use(static_cast<pid_t>(pid));
+        } catch (const BenchFailure&) {
+            // ended meanwhile
+        }
+    }
+    return uses;
+}
+
+CpuUse used_since(const std::map<pid_t, CpuUse>& before, const std::map<pid_t, CpuUse>& after) {
+    CpuUse used;
+    for (const auto& [pid, use] : after) {
+        const auto earlier = before.find(pid);
+        used.stat += use.stat - (earlier != before.end() ? earlier->second.stat : std::chrono::nanoseconds{});
+        used.on_cpu +=
+            use.on_cpu - (earlier != before.end() ? earlier->second.on_cpu : std::chrono::nanoseconds{});
+    }
+    return used;
+}
+
+std::optional<pid_t> wineserver_of(const std::filesystem::path& prefix) {
+    struct stat found {};
+    if (stat(prefix.c_str(), &found) < 0) return std::nullopt;
+    char name[64];
+    std::snprintf(name, sizeof name, "server-%llx-%llx", static_cast<unsigned long long>(found.st_dev),
+                  static_cast<unsigned long long>(found.st_ino));
+    std::unique_ptr<DIR, int (*)(DIR*)> proc(opendir("/proc"), closedir);
+    if (!proc) return std::nullopt;
+    while (const dirent* entry = readdir(proc.get())) {
+        char* end = nullptr;
+        const long pid = std::strtol(entry->d_name, &end, 10);
+        if (*end != '\0' || pid <= 0) continue;
+        const std::string directory = "/proc/" + std::string(entry->d_name);
+        std::ifstream comm(directory + "/comm");
+        std::string command;
+        if (!std::getline(comm, command) || !command.starts_with("wineserver")) continue;
+        std::error_code error;
+        const std::filesystem::path cwd = std::filesystem::read_symlink(directory + "/cwd", error);
+        if (!error && cwd.filename() == name) return static_cast<pid_t>(pid);
+    }
+    return std::nullopt;
+}
+
 std::uint64_t write_calls(pid_t pid) {
     const std::string path = "/proc/" + std::to_string(pid) + "/io";
     std::ifstream io(path);
@@ -80,6 +145,7 @@ Session::Session(const Tools& tools, const Options& options) : screen_(kTerminal
     if (fcntl(report_write.get(), F_SETFD, 0) < 0) throw_errno("fcntl");
 
     std::vector<std::string> arguments{std::to_string(report_write.get())};
+    if (options.quit_char_off) arguments.emplace_back("--no-quit-char");
     if (options.count_calls) arguments.emplace_back("--count-calls");
     for (const std::vector<std::string>& program : options.programs) {
         if (&program != &options.programs.front()) arguments.emplace_back("--then");
@@ -238,6 +304,10 @@ std::optional<long> Session::calls() {
         read_reports(Milliseconds(100));
     return calls_;
 }
+
+pid_t Session::leader() const { return process_->pid(); }
+
+bool Session::terminal_raw() const { return (process_->settings().c_lflag & ICANON) == 0; }
 
 pid_t Session::running_pid() {
     read_reports(Milliseconds(0));

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -61,6 +62,18 @@ struct CpuUse {
 };
 CpuUse cpu_use(pid_t pid);
 
+// The CPU used so far by each process of the session `session` but `except`
+// (a program under wine is the wine process, its console host and whatever
+// they start, all in the terminal's session).
+std::map<pid_t, CpuUse> session_cpu_use(pid_t session, pid_t except);
+// What the processes of `after` used since `before`: the whole of those that
+// were not there before.
+CpuUse used_since(const std::map<pid_t, CpuUse>& before, const std::map<pid_t, CpuUse>& after);
+
+// The wineserver of the wine prefix `prefix`, found by its working
+// directory, which is named for the prefix's device and inode.
+std::optional<pid_t> wineserver_of(const std::filesystem::path& prefix);
+
 // The write() calls (writev, pwrite...) a running process has made so far,
 // from /proc/PID/io: a frame is one write, so this counts frames without
 // tracing the program or loading anything into it.
@@ -74,6 +87,8 @@ public:
         // output, to count its system calls (see calls()); its times then
         // mean nothing.
         bool count_calls = false;
+        // The terminal's quit character off before the programs start.
+        bool quit_char_off = false;
     };
 
     Session(const Tools& tools, const Options& options);
@@ -115,6 +130,11 @@ public:
     // execve to its first write to standard output; waits for the report.
     // Nothing when the program could not be traced or never wrote.
     std::optional<long> calls();
+    // The launcher: the leader of the terminal's session.
+    pid_t leader() const;
+    // Whether the terminal is out of canonical mode: taken raw by the
+    // program (wine does so a while after its console starts).
+    bool terminal_raw() const;
     // The program that runs now: the last one started.
     pid_t running_pid();
     // Waits for the launcher to end; the report of every program it ran.

@@ -85,6 +85,14 @@ Subject whiptail_subject(const std::filesystem::path& whiptail) {
     return subject;
 }
 
+Subject windows_program_subject(const std::filesystem::path& wine, const std::filesystem::path& exe) {
+    return Subject{"quarre-setup.exe", SubjectKind::Program, {{wine.string(), exe.string()}}};
+}
+
+Subject windows_floor_subject(const std::filesystem::path& wine, const std::filesystem::path& floor) {
+    return Subject{"floor.exe", SubjectKind::Floor, {{wine.string(), floor.string()}}};
+}
+
 std::optional<std::filesystem::path> find_in_path(std::string_view name) {
     const char* path = std::getenv("PATH");
     std::string_view directories = path != nullptr ? path : "/usr/bin:/bin";

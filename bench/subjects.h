@@ -50,6 +50,9 @@ Subject floor_subject(const std::filesystem::path& floor, std::string screen);
 Subject dialog_subject(const std::filesystem::path& dialog);
 Subject chained_dialog_subject(const std::filesystem::path& dialog);
 Subject whiptail_subject(const std::filesystem::path& whiptail);
+// quarre-setup.exe and the Windows floor program, each run by `wine`.
+Subject windows_program_subject(const std::filesystem::path& wine, const std::filesystem::path& exe);
+Subject windows_floor_subject(const std::filesystem::path& wine, const std::filesystem::path& floor);
 
 // Where `name` is found along PATH.
 std::optional<std::filesystem::path> find_in_path(std::string_view name);
