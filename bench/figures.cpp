@@ -141,6 +141,14 @@ std::string number(double value, int decimals) {
     return text;
 }
 
+// One table cell: the median, and its range where there was more than one.
+void write_cell(std::ostream& out, const Summary& summary, int decimals) {
+    out << ' ' << number(summary.median, decimals);
+    if (summary.count > 1)
+        out << " [" << number(summary.min, decimals) << "-" << number(summary.max, decimals) << "]";
+    out << " |";
+}
+
 // 100000 as "100,000".
 std::string with_separators(std::size_t value) {
     const std::string digits = std::to_string(value);
@@ -191,11 +199,7 @@ void print_table(std::ostream& out, const TableInput& input) {
                 out << " - |";
                 continue;
             }
-            out << ' ' << number(summary->median, row.decimals);
-            if (summary->count > 1)
-                out << " [" << number(summary->min, row.decimals) << "-" << number(summary->max, row.decimals)
-                    << "]";
-            out << " |";
+            write_cell(out, *summary, row.decimals);
         }
         const auto mine = context.of(kProgram);
         for (const SubjectResult& subject : input.subjects) {
@@ -263,11 +267,7 @@ void print_windows_table(std::ostream& out, const std::vector<SubjectResult>& su
                 out << " - |";
                 continue;
             }
-            out << ' ' << number(summary->median, row.decimals);
-            if (summary->count > 1)
-                out << " [" << number(summary->min, row.decimals) << "-" << number(summary->max, row.decimals)
-                    << "]";
-            out << " |";
+            write_cell(out, *summary, row.decimals);
         }
         const bool both = summaries.size() >= 2 && summaries[0] && summaries[1];
         if (both && summaries[1]->median != 0)
