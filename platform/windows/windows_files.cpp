@@ -16,9 +16,6 @@ namespace {
 constexpr int kNameAttempts = 100;  // temporary names tried before giving up
 constexpr std::wstring_view kNameCharacters =
     L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-// What a replacement keeps of the file it replaces; read-only is refused.
-constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
-                                  FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
 FileFault last_fault() {
     const FileFault fault = file_fault_of(GetLastError());
@@ -70,20 +67,19 @@ WindowsFileSystem::~WindowsFileSystem() {
 Outcome<FileHandle> WindowsFileSystem::create_replacement(std::string_view name) {
     Replacement replacement{INVALID_HANDLE_VALUE, {}, full_path(wide_text(name))};
     // Checked here, since the rename would replace a read-only file for an
-    // administrator, and a directory is no file to replace.
-    DWORD kept = 0;
+    // administrator, and a directory is no file to replace. Nothing else of
+    // the old file is kept: the new one is an ordinary file, neither hidden
+    // nor a system file, whatever the old one was.
     const DWORD attributes = GetFileAttributesW(replacement.target.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES) {
-        if ((attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0)
-            return {{}, FileFault::AccessRefused};
-        kept = attributes & kKeptAttributes;
-    }
+    if (attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0)
+        return {{}, FileFault::AccessRefused};
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         unsigned random = 0;
         if (rand_s(&random) != 0) return {{}, FileFault::Other};
         replacement.temporary = temporary_name(replacement.target, random);
         replacement.handle = CreateFileW(replacement.temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                         kept == 0 ? FILE_ATTRIBUTE_NORMAL : kept, nullptr);
+                                         FILE_ATTRIBUTE_NORMAL, nullptr);
         if (replacement.handle != INVALID_HANDLE_VALUE) break;
         if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS)
             return {{}, last_fault()};

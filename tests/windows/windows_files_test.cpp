@@ -105,14 +105,21 @@ TEST_F(WindowsFiles, RefusesAReadOnlyFileOrADirectoryByItsAttributes) {
     EXPECT_EQ(entries(), std::vector<std::string>{kName});
 }
 
-TEST_F(WindowsFiles, KeepsTheHiddenAttributeOfTheFileItReplaces) {
+// The new file is an ordinary one, whatever attributes the old one had.
+TEST_F(WindowsFiles, ReplacesAHiddenSystemFileWithAnOrdinaryOne) {
+    constexpr DWORD kHiddenSystem = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
     put("old\r\n");
-    ASSERT_TRUE(SetFileAttributesW(L"QUARRE.CFG", FILE_ATTRIBUTE_HIDDEN));
+    ASSERT_TRUE(SetFileAttributesW(L"QUARRE.CFG", kHiddenSystem));
+    ASSERT_EQ(GetFileAttributesW(L"QUARRE.CFG") & kHiddenSystem, kHiddenSystem);
     const Outcome<FileHandle> created = files_.create_replacement(kName);
     ASSERT_EQ(created.fault, FileFault::None);
+    EXPECT_EQ(files_.write(created.value, bytes_of("Y\r\n")), FileFault::None);
     EXPECT_EQ(files_.commit(created.value), FileFault::None);
-    EXPECT_NE(GetFileAttributesW(L"QUARRE.CFG") & FILE_ATTRIBUTE_HIDDEN, 0u);
-    EXPECT_EQ(contents(), "");
+    const DWORD attributes = GetFileAttributesW(L"QUARRE.CFG");
+    ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(attributes & (kHiddenSystem | FILE_ATTRIBUTE_READONLY), 0u) << "attributes " << attributes;
+    EXPECT_EQ(contents(), "Y\r\n");
+    EXPECT_EQ(entries(), std::vector<std::string>{kName});
 }
 
 TEST_F(WindowsFiles, DiscardingLeavesTheOldFileAndNoTemporaryFile) {
