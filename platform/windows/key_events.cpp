@@ -4,32 +4,51 @@ namespace quarre::windows {
 namespace {
 
 constexpr wchar_t kBreakCharacter = 0x1C;  // Ctrl+\ (backslash)
-constexpr DWORD kAlt = LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED;
-constexpr DWORD kCtrl = LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED;
+// The keys held with another; the lock keys' states are none of them.
+constexpr DWORD kModifiers =
+    SHIFT_PRESSED | LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED | LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED;
 
 KeyEventMeaning character(std::uint8_t code) { return {KeyMeaning::Key, Key{Key::Kind::Character, code}}; }
+
+// Alt, as the console reports it, but not AltGr (Right Alt with Left Ctrl),
+// which types characters on many layouts.
+bool alt_held(DWORD state) {
+    if ((state & LEFT_ALT_PRESSED) != 0) return true;
+    return (state & RIGHT_ALT_PRESSED) != 0 && (state & LEFT_CTRL_PRESSED) == 0;
+}
+
+KeyEventMeaning key_without_character(const KEY_EVENT_RECORD& event) {
+    if ((event.dwControlKeyState & kModifiers) != 0) return {};
+    switch (event.wVirtualKeyCode) {
+        case VK_LEFT:
+            return {KeyMeaning::Key, Key{Key::Kind::Left, 0}};
+        case VK_ESCAPE:
+            // Wine's console reports a lone Esc from a terminal so.
+            return character(kCodeEscape);
+        default:
+            return {};
+    }
+}
 
 }  // namespace
 
 KeyEventMeaning meaning_of(const KEY_EVENT_RECORD& event) {
     if (!event.bKeyDown) return {};
-    switch (event.wVirtualKeyCode) {
-        case VK_RETURN:
-            return character(kCodeEnter);
-        case VK_BACK:
-            return character(kCodeBackspace);
-        case VK_ESCAPE:
-            return character(kCodeEscape);
-        case VK_LEFT:
-            return {KeyMeaning::Key, Key{Key::Kind::Left, 0}};
+    const wchar_t typed = event.uChar.UnicodeChar;
+    // Whatever is held with it, as a terminal's quit character is.
+    if (typed == kBreakCharacter) return {KeyMeaning::Break, {}};
+    if (alt_held(event.dwControlKeyState)) return {};
+    if (typed == 0) return key_without_character(event);
+    // By the character, whatever the key: so Ctrl+M is Enter and Ctrl+H
+    // Backspace, as on the PC.
+    switch (typed) {
+        case kCodeEnter:
+        case kCodeBackspace:
+        case kCodeEscape:
+            return character(static_cast<std::uint8_t>(typed));
         default:
             break;
     }
-    const wchar_t typed = event.uChar.UnicodeChar;
-    if (typed == kBreakCharacter) return {KeyMeaning::Break, {}};
-    // AltGr is Ctrl and Alt together and types characters; Alt alone does not.
-    const DWORD state = event.dwControlKeyState;
-    if ((state & kAlt) != 0 && (state & kCtrl) == 0) return {};
     if (typed >= 32 && typed <= 126) return character(static_cast<std::uint8_t>(typed));
     return {};
 }

@@ -20,9 +20,11 @@ struct KeyEventMeaning {
     Key key{};
 };
 
-// A key-down gives Enter 13, Backspace 8, Esc 27, the left arrow, or a
-// printable character 32-126; every other key (Ctrl+C among them, Alt
-// combinations, keys of other scripts) is dropped, and a key-up is nothing.
+// A key-down is read by its character: Enter 13, Backspace 8, Esc 27 or a
+// printable character 32-126, whatever key typed it (Ctrl+M, Ctrl+H), unless
+// Alt is held (AltGr types); a key without a character is the left arrow only
+// unmodified. Every other key (Ctrl+C among them, Alt combinations, keys of
+// other scripts) is dropped, and a key-up is nothing. Ctrl+\ is the break key.
 KeyEventMeaning meaning_of(const KEY_EVENT_RECORD& event);
 
 }  // namespace quarre::windows

@@ -58,6 +58,42 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"altgr_at_sign", event('Q', L'@', RIGHT_ALT_PRESSED | LEFT_CTRL_PRESSED), KeyMeaning::Key,
              character('@')},
         Case{"ctrl_backslash", event(VK_OEM_5, 0x1C, LEFT_CTRL_PRESSED), KeyMeaning::Break, kNone},
+        // By the character, whatever the key: Ctrl+H (also what wine makes
+        // of a byte 8 from a terminal), Ctrl+M and Ctrl+[ are the keys of
+        // their codes, as on the PC.
+        Case{"ctrl_h", event('H', 8, LEFT_CTRL_PRESSED), KeyMeaning::Key, character(8)},
+        Case{"ctrl_m", event('M', 13, RIGHT_CTRL_PRESSED), KeyMeaning::Key, character(13)},
+        Case{"ctrl_open_bracket", event(VK_OEM_4, 27, LEFT_CTRL_PRESSED), KeyMeaning::Key, character(27)},
+        // Wine's console reports a lone Esc from a terminal without its character.
+        Case{"escape_without_character", event(VK_ESCAPE, 0), KeyMeaning::Key, character(27)},
+        // Alt held: dropped, whatever the key or its character. Wine reports
+        // Alt+Backspace from a terminal as Alt and Ctrl with character 127.
+        Case{"alt_enter", event(VK_RETURN, L'\r', LEFT_ALT_PRESSED), KeyMeaning::None, kNone},
+        Case{"right_alt_enter", event(VK_RETURN, L'\r', RIGHT_ALT_PRESSED), KeyMeaning::None, kNone},
+        Case{"alt_backspace", event(VK_BACK, 8, LEFT_ALT_PRESSED), KeyMeaning::None, kNone},
+        Case{"alt_backspace_from_a_terminal", event(VK_BACK, 127, LEFT_ALT_PRESSED | LEFT_CTRL_PRESSED),
+             KeyMeaning::None, kNone},
+        Case{"alt_escape", event(VK_ESCAPE, 27, LEFT_ALT_PRESSED), KeyMeaning::None, kNone},
+        Case{"alt_left", event(VK_LEFT, 0, LEFT_ALT_PRESSED | ENHANCED_KEY), KeyMeaning::None, kNone},
+        Case{"alt_ctrl_h", event('H', 8, LEFT_ALT_PRESSED | LEFT_CTRL_PRESSED), KeyMeaning::None, kNone},
+        // Only Right Alt with Left Ctrl is AltGr.
+        Case{"left_alt_ctrl_letter", event('Q', L'@', LEFT_ALT_PRESSED | LEFT_CTRL_PRESSED), KeyMeaning::None,
+             kNone},
+        Case{"right_alt_right_ctrl_letter", event('Q', L'@', RIGHT_ALT_PRESSED | RIGHT_CTRL_PRESSED),
+             KeyMeaning::None, kNone},
+        // A key without a character is the left arrow only unmodified.
+        Case{"ctrl_left", event(VK_LEFT, 0, LEFT_CTRL_PRESSED | ENHANCED_KEY), KeyMeaning::None, kNone},
+        Case{"shift_left", event(VK_LEFT, 0, SHIFT_PRESSED | ENHANCED_KEY), KeyMeaning::None, kNone},
+        Case{"altgr_left", event(VK_LEFT, 0, RIGHT_ALT_PRESSED | LEFT_CTRL_PRESSED | ENHANCED_KEY),
+             KeyMeaning::None, kNone},
+        // The lock keys' states are no modifiers.
+        Case{"left_with_num_lock_on", event(VK_LEFT, 0, NUMLOCK_ON | CAPSLOCK_ON | ENHANCED_KEY),
+             KeyMeaning::Key, Key{Key::Kind::Left, 0}},
+        // Other characters of the editing keys are no keys of the dialogue:
+        // Ctrl+Backspace (127), Ctrl+Enter (10, as wine makes a byte 10 from
+        // a terminal).
+        Case{"ctrl_backspace", event(VK_BACK, 127, LEFT_CTRL_PRESSED), KeyMeaning::None, kNone},
+        Case{"ctrl_enter", event(VK_RETURN, 10, LEFT_CTRL_PRESSED), KeyMeaning::None, kNone},
         // Dropped: a key-up, Ctrl+C, other control characters, Alt
         // combinations, keys without a character, characters outside ASCII.
         Case{"key_up", event('A', L'a', 0, false), KeyMeaning::None, kNone},
