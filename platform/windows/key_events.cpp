@@ -22,9 +22,6 @@ KeyEventMeaning key_without_character(const KEY_EVENT_RECORD& event) {
     switch (event.wVirtualKeyCode) {
         case VK_LEFT:
             return {KeyMeaning::Key, Key{Key::Kind::Left, 0}};
-        case VK_ESCAPE:
-            // Wine's console reports a lone Esc from a terminal so.
-            return character(kCodeEscape);
         default:
             return {};
     }
@@ -37,6 +34,11 @@ KeyEventMeaning meaning_of(const KEY_EVENT_RECORD& event) {
     const wchar_t typed = event.uChar.UnicodeChar;
     // Whatever is held with it, as a terminal's quit character is.
     if (typed == kBreakCharacter) return {KeyMeaning::Break, {}};
+    // Esc whatever is held with it: wine's console makes Esc pressed twice on
+    // a terminal Alt+Esc, which a terminal's program reads as Esc (Windows
+    // keeps Alt+Esc for itself), and a lone Esc a key without its character.
+    if (event.wVirtualKeyCode == VK_ESCAPE && (typed == kCodeEscape || typed == 0))
+        return character(kCodeEscape);
     if (alt_held(event.dwControlKeyState)) return {};
     if (typed == 0) return key_without_character(event);
     // By the character, whatever the key: so Ctrl+M is Enter and Ctrl+H

@@ -64,8 +64,11 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"ctrl_h", event('H', 8, LEFT_CTRL_PRESSED), KeyMeaning::Key, character(8)},
         Case{"ctrl_m", event('M', 13, RIGHT_CTRL_PRESSED), KeyMeaning::Key, character(13)},
         Case{"ctrl_open_bracket", event(VK_OEM_4, 27, LEFT_CTRL_PRESSED), KeyMeaning::Key, character(27)},
-        // Wine's console reports a lone Esc from a terminal without its character.
+        // Wine's console reports a lone Esc from a terminal without its
+        // character, and Esc pressed twice as Alt+Esc: Esc, as a terminal's
+        // program reads them.
         Case{"escape_without_character", event(VK_ESCAPE, 0), KeyMeaning::Key, character(27)},
+        Case{"alt_escape", event(VK_ESCAPE, 27, LEFT_ALT_PRESSED), KeyMeaning::Key, character(27)},
         // Alt held: dropped, whatever the key or its character. Wine reports
         // Alt+Backspace from a terminal as Alt and Ctrl with character 127.
         Case{"alt_enter", event(VK_RETURN, L'\r', LEFT_ALT_PRESSED), KeyMeaning::None, kNone},
@@ -73,7 +76,6 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"alt_backspace", event(VK_BACK, 8, LEFT_ALT_PRESSED), KeyMeaning::None, kNone},
         Case{"alt_backspace_from_a_terminal", event(VK_BACK, 127, LEFT_ALT_PRESSED | LEFT_CTRL_PRESSED),
              KeyMeaning::None, kNone},
-        Case{"alt_escape", event(VK_ESCAPE, 27, LEFT_ALT_PRESSED), KeyMeaning::None, kNone},
         Case{"alt_left", event(VK_LEFT, 0, LEFT_ALT_PRESSED | ENHANCED_KEY), KeyMeaning::None, kNone},
         Case{"alt_ctrl_h", event('H', 8, LEFT_ALT_PRESSED | LEFT_CTRL_PRESSED), KeyMeaning::None, kNone},
         // Only Right Alt with Left Ctrl is AltGr.

@@ -94,8 +94,9 @@ TEST_F(ConsoleKeyboard, KeyDownsBecomeKeysAndEverythingElseIsDropped) {
 
 // Read by the character first, as wine's console makes the records of a
 // terminal's bytes and a Windows console of the keys: Ctrl+H and Ctrl+M are
-// Backspace and Enter, AltGr types, and with Alt held or a modifier on a key
-// without a character nothing is typed.
+// Backspace and Enter, AltGr types, Esc is Esc also as wine makes it of a
+// terminal's, and with Alt held or a modifier on a key without a character
+// nothing is typed.
 TEST_F(ConsoleKeyboard, KeysAreReadByTheirCharacterAndAltCombinationsAreDropped) {
     constexpr DWORD kAltGr = RIGHT_ALT_PRESSED | LEFT_CTRL_PRESSED;
     queue({key_event('C', L'c'), key_event('H', 8, true, 1, LEFT_CTRL_PRESSED),
@@ -104,12 +105,13 @@ TEST_F(ConsoleKeyboard, KeysAreReadByTheirCharacterAndAltCombinationsAreDropped)
            key_event(VK_LEFT, 0, true, 1, LEFT_ALT_PRESSED | ENHANCED_KEY),
            key_event(VK_LEFT, 0, true, 1, LEFT_CTRL_PRESSED | ENHANCED_KEY),
            key_event(VK_LEFT, 0, true, 1, SHIFT_PRESSED | ENHANCED_KEY),
-           key_event(VK_ESCAPE, 27, true, 1, LEFT_ALT_PRESSED), key_event('Q', L'@', true, 1, kAltGr),
+           key_event('Q', L'@', true, 1, kAltGr),
            key_event('Q', L'@', true, 1, LEFT_ALT_PRESSED | LEFT_CTRL_PRESSED), key_event(VK_ESCAPE, 0),
+           key_event(VK_ESCAPE, 27, true, 1, LEFT_ALT_PRESSED),
            key_event('M', 13, true, 2, LEFT_CTRL_PRESSED)});
     Wake why = Wake::Key;
     EXPECT_EQ(keys(why), (std::vector<Key>{character('c'), character(8), character('@'), character(27),
-                                           character(13), character(13)}));
+                                           character(27), character(13), character(13)}));
     EXPECT_EQ(why, Wake::Deadline);
 }
 
