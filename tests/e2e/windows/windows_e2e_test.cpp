@@ -171,6 +171,63 @@ TEST(WindowsConsole, AsksEveryQuestionInItsPlaceAndEndsWithTheBanner) {
     EXPECT_EQ(handed_back_faults(session), "") << session.describe();
 }
 
+// Keys by the character they type, as the Linux build reads the same bytes:
+// Ctrl+H (byte 8) erases; Alt combinations (ESC and the key, which wine's
+// console reports as the key with Alt held) and the left arrow with Ctrl,
+// Shift or Alt do nothing, each seen to by a key typed after it.
+TEST(WindowsConsole, KeysAreReadByTheirCharacterAndAltCombinationsDoNothing) {
+    struct Ignored {
+        const char* name;
+        std::string_view bytes;
+    };
+    constexpr Ignored kIgnored[] = {
+        {"Alt+Backspace", "\x1b\x7f"},
+        {"Alt+Ctrl+H", "\x1b\b"},
+        {"Alt+Enter", "\x1b\r"},
+        {"Alt+Left", "\x1b[1;3D"},
+        {"Ctrl+Left", "\x1b[1;5D"},
+        {"Shift+Left", "\x1b[1;2D"},
+        {"Alt+x", "\x1bx"},
+    };
+    TerminalSession session(on_wine());
+    ASSERT_TRUE(at_first_question(session)) << session.describe();
+    session.send("n");
+    ASSERT_TRUE(shows(session, question_screen(kColourQuestion, "n"))) << session.describe();
+    session.send(keys::kEnter);
+
+    const Question& port = kSetupQuestions[0];
+    ASSERT_TRUE(shows(session, question_screen(port, ""))) << session.describe();
+    session.send("com3");
+    ASSERT_TRUE(shows(session, question_screen(port, "com3"))) << session.describe();
+    session.send("\b");
+    ASSERT_TRUE(shows(session, question_screen(port, "com"), cursor_after(port, 3))) << session.describe();
+    session.send("2");
+    ASSERT_TRUE(shows(session, question_screen(port, "com2"))) << session.describe();
+    for (const Ignored& ignored : kIgnored) {
+        SCOPED_TRACE(ignored.name);
+        session.send(ignored.bytes);
+        session.send("x");
+        ASSERT_TRUE(shows(session, question_screen(port, "com2x"), cursor_after(port, 5)))
+            << session.describe();
+        session.send(keys::kBackspace);
+        ASSERT_TRUE(shows(session, question_screen(port, "com2"))) << session.describe();
+    }
+    session.send(std::string(7, '\r'));
+
+    const Question& name = kSetupQuestions[7];
+    ASSERT_TRUE(shows(session, question_screen(name, ""))) << session.describe();
+    session.send("ann");
+    ASSERT_TRUE(shows(session, question_screen(name, "ann"))) << session.describe();
+    session.send("\x1b\r");  // Alt+Enter
+    session.send("x");
+    ASSERT_TRUE(shows(session, question_screen(name, "annx"))) << session.describe();
+    session.send(keys::kEnter);
+    ASSERT_EQ(session.wait_exit(kWineTimeout), exited_with(0)) << session.describe();
+    EXPECT_EQ(file_contents(session.directory() / "QUARRE.CFG"),
+              "N\r\nCOM2\r\n1200\r\nN\r\n8\r\n1\r\n**\r\nT\r\nANNX\r\n");
+    EXPECT_EQ(handed_back_faults(session), "") << session.describe();
+}
+
 // The colour panel, the defaults, and the hand-off ending with its message
 // blinking for its four seconds.
 TEST(WindowsConsole, HandsOffWithTheBlinkingMessageAfterTheDefaultsInColour) {
