@@ -1,6 +1,7 @@
 # What a cross build with Debian's cross compilers shares; a toolchain file
-# sets QUARRE_CROSS_TRIPLET, CMAKE_SYSTEM_PROCESSOR and QUARRE_CROSS_QEMU and
-# includes this.
+# sets CMAKE_SYSTEM_PROCESSOR, QUARRE_CROSS_TRIPLET, QUARRE_CROSS_DEBIAN_ARCH
+# (Debian's name of the architecture) and QUARRE_CROSS_QEMU, and includes
+# this.
 set(CMAKE_SYSTEM_NAME Linux)
 
 set(CMAKE_C_COMPILER ${QUARRE_CROSS_TRIPLET}-gcc)
@@ -25,3 +26,7 @@ set(ENV{PKG_CONFIG_LIBDIR}
 # The target's programs, the tests among them, run under qemu-user with the
 # target's dynamic loader and libraries from Debian's cross packages.
 set(CMAKE_CROSSCOMPILING_EMULATOR ${QUARRE_CROSS_QEMU} -L ${QUARRE_CROSS_ROOT})
+
+# The package is for the target: CPack would take the build machine's
+# architecture (dpkg --print-architecture).
+set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${QUARRE_CROSS_DEBIAN_ARCH})
