@@ -314,7 +314,14 @@ TEST(PosixSignalsDeathTest, ACrashRemovesTheTemporaryFileAndDiesOfTheSameSignal)
 }
 
 TEST(PosixSignalsDeathTest, DiesOfTheTerminatingSignal) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+#ifdef QUARRE_TESTS_UNDER_EMULATOR
+    // The threadsafe style starts the test program anew, which qemu-user
+    // cannot: the kernel runs no program of another machine on its own. The
+    // child is then a fork of this process.
+    GTEST_FLAG_SET(death_test_style, "fast");
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process, with no state of earlier tests
+#endif
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
         EXPECT_EXIT(
             {

@@ -9,6 +9,10 @@
 #   test_install.sh deb      BUILD_DIR VERSION
 #   test_install.sh lintian  BUILD_DIR
 #   test_install.sh man-page MAN_PAGE VERSION
+#   test_install.sh piped-run PROGRAM [RUNNER...]
+#
+# piped-run: the program alone answering from a pipe; RUNNER, e.g. the
+# emulator of a cross build, runs it.
 set -euo pipefail
 
 fail() {
@@ -25,13 +29,15 @@ trap 'chmod -R u+w "$scratch" 2>/dev/null; rm -rf "$scratch"' EXIT
 piped_answers='no\ncom2\n2400\neven\n7\n2\natdt\npulse\nann\n'
 expected_config='NO\r\nCOM2\r\n2400\r\nE\r\n7\r\n2\r\nDT\r\nP\r\nANN\r\n'
 
-# Runs PROGRAM with the answers piped in, in a fresh directory, and checks
-# the exit code, the file it wrote and that no temporary file is left.
+# Runs PROGRAM with the answers piped in, in a fresh directory, by RUNNER if
+# given, and checks the exit code, the file it wrote and that no temporary
+# file is left.
 check_piped_run() {
     local program=$1 directory=$scratch/run
+    shift
     mkdir "$directory"
     local status=0
-    (cd "$directory" && printf "$piped_answers" | timeout 60 "$program" >"$scratch/run.out" 2>"$scratch/run.err") ||
+    (cd "$directory" && printf "$piped_answers" | timeout 60 "$@" "$program" >"$scratch/run.out" 2>"$scratch/run.err") ||
         status=$?
     [ "$status" -eq 0 ] || fail "$program with piped answers exited with $status; stderr: $(cat "$scratch/run.err")"
     [ -f "$directory/QUARRE.CFG" ] || fail "$program with piped answers wrote no QUARRE.CFG"
@@ -151,5 +157,6 @@ case "${1:-}" in
     deb) check_deb "$2" "$3" ;;
     lintian) check_lintian "$2" ;;
     man-page) check_man_page "$2" "$3" ;;
-    *) fail "usage: $0 install BUILD_DIR MAN_PAGE | deb BUILD_DIR VERSION | lintian BUILD_DIR | man-page MAN_PAGE VERSION" ;;
+    piped-run) check_piped_run "${@:2}" ;;
+    *) fail "usage: $0 install BUILD_DIR MAN_PAGE | deb BUILD_DIR VERSION | lintian BUILD_DIR | man-page MAN_PAGE VERSION | piped-run PROGRAM [RUNNER...]" ;;
 esac
