@@ -157,8 +157,7 @@ int open_unnamed(const std::string& directory) {
 }
 
 // Makes the six X at the end of `pattern` random.
-void randomise(std::string& pattern) {
-    static std::random_device random;
+void randomise(std::string& pattern, std::random_device& random) {
     std::uniform_int_distribution<std::size_t> pick(0, kNameCharacters.size() - 1);
     for (std::size_t at = pattern.size() - (kTemporarySuffix.size() - 1); at < pattern.size(); ++at)
         pattern[at] = kNameCharacters[pick(random)];
@@ -169,8 +168,9 @@ void randomise(std::string& pattern) {
 // registered with the crash clean-up before the link makes it.
 int link_unnamed(int fd, std::string& pattern) {
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    std::random_device random;
     for (int attempt = 0; attempt < kNameTries; ++attempt) {
-        randomise(pattern);
+        randomise(pattern, random);
         register_temporary_file(pattern.c_str(), fd);
         if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, pattern.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
         forget_temporary_file();
@@ -186,8 +186,9 @@ int link_unnamed(int fd, std::string& pattern) {
 // name has gone once the lock is held, and another is made. The descriptor,
 // or -1 and errno.
 int create_named(std::string& pattern) {
+    std::random_device random;
     for (int attempt = 0; attempt < kNameTries; ++attempt) {
-        randomise(pattern);
+        randomise(pattern, random);
         register_temporary_file(pattern.c_str());
         const int fd =
             ::open(pattern.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kTemporaryMode);
