@@ -391,12 +391,13 @@ std::string others_in_directory() {
     return others;
 }
 
-// The file system on which the run saves: a tmpfs, which has unnamed files,
-// or one where the process cannot name them (no /proc), so that the
-// temporary file has a name from its create.
+// The way the run saves on a tmpfs: into an unnamed file, which tmpfs has,
+// or into a named one, as where the file system has no unnamed files or the
+// process cannot name them later (its look at /proc/self/fd made to fail;
+// /proc itself stays, which the sanitizers read).
 struct SavingPath {
     std::string_view name;
-    bool hide_proc;
+    bool named;
 };
 void PrintTo(const SavingPath& c, std::ostream* out) { *out << c.name; }
 
@@ -405,17 +406,44 @@ constexpr SavingPath kSavingPaths[] = {{"Unnamed", false}, {"Named", true}};
 // Runs `body` in a fresh tmpfs at `root`/disk, the current directory, with
 // a private mount namespace of its own; what it returns, or why it could
 // not run.
-std::string on_a_fresh_disk(const fs::path& root, bool hide_proc, const std::function<std::string()>& body) {
+std::string on_a_fresh_disk(const fs::path& root, const std::function<std::string()>& body) {
     return with_private_mounts([&] {
         const fs::path disk = root / "disk";
         fs::create_directory(disk);
         if (::mount("quarre-disk", disk.c_str(), "tmpfs", 0, "size=1m") != 0)
             return std::string("mount failed");
         if (::chdir(disk.c_str()) != 0) return std::string("chdir failed");
-        if (hide_proc && ::mount("quarre-no-proc", "/proc", "tmpfs", 0, "size=4k") != 0)
-            return std::string("hiding /proc failed");
         return body();
     });
+}
+
+// Which of the calls `call` in a strace log is the first whose line holds
+// `needle`, counted from 1; 0 for none.
+int nth_call(const std::string& log, std::string_view call, std::string_view needle) {
+    std::istringstream lines(log);
+    int nth = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.starts_with(std::string(call) + "(")) continue;
+        ++nth;
+        if (line.find(needle) != std::string::npos) return nth;
+    }
+    return 0;
+}
+
+// The strace options that make a run in the current directory save on `path`:
+// none for the unnamed file, or the look at /proc/self/fd failed, found in a
+// whole run traced first (which writes QUARRE.CFG); empty with a reason in
+// `fault` if that run fails.
+std::vector<std::string> saving_on(const SavingPath& path, const fs::path& answers, const fs::path& log,
+                                   std::string& fault) {
+    if (!path.named) return {};
+    const int traced = run_traced(answers, {"-o", log.string(), "-e", "trace=access"});
+    const int nth = nth_call(file_contents(log), "access", "/proc/self/fd");
+    if (!WIFEXITED(traced) || WEXITSTATUS(traced) != 0 || nth == 0) {
+        fault = "traced run: " + describe_status(traced) + ", access " + std::to_string(nth) + "; ";
+        return {};
+    }
+    return {"-e", "inject=access:error=ENOENT:when=" + std::to_string(nth)};
 }
 
 // A run killed while it saves leaves its temporary file: on the unnamed
@@ -429,13 +457,16 @@ TEST_P(LeftoverOfAKilledRun, IsRemovedByTheNextRun) {
     const TempDirectory directory;
     const fs::path root = fs::canonical(directory.path());
     put(root / "answers", std::string(9, '\n'));
-    const std::string kill_at = GetParam().hide_proc ? "fsync" : "rename";
+    const std::string kill_at = GetParam().named ? "fsync" : "rename";
 
-    const std::string faults = on_a_fresh_disk(root, GetParam().hide_proc, [&] {
+    const std::string faults = on_a_fresh_disk(root, [&] {
         std::string found;
+        std::vector<std::string> options = saving_on(GetParam(), root / "answers", root / "trace", found);
+        if (!found.empty()) return found;
+        options.insert(options.end(), {"-o", "/dev/null", "-e", "trace=access," + kill_at, "-e",
+                                       "inject=" + kill_at + ":signal=SIGKILL:when=1"});
         put("QUARRE.CFG", kOldFile);
-        const int killed = run_traced(root / "answers", {"-o", "/dev/null", "-e", "trace=" + kill_at, "-e",
-                                                         "inject=" + kill_at + ":signal=SIGKILL:when=1"});
+        const int killed = run_traced(root / "answers", options);
         if (!WIFSIGNALED(killed) || WTERMSIG(killed) != SIGKILL)
             found += "killed run: " + describe_status(killed) + "; ";
         const std::string left = others_in_directory();
@@ -468,31 +499,27 @@ TEST_P(CrashWhenTheTemporaryGetsItsName, LeavesNothingBehind) {
     put(root / "answers", std::string(9, '\n'));
     const fs::path log = root / "trace";
 
-    const std::string faults = on_a_fresh_disk(root, GetParam().hide_proc, [&] {
+    const std::string faults = on_a_fresh_disk(root, [&] {
+        std::string found;
+        std::vector<std::string> options = saving_on(GetParam(), root / "answers", log, found);
+        if (!found.empty()) return found;
         // Which call names the file: the link, or the create among the opens
-        // of a whole run.
+        // of a whole run on that path.
         std::string call = "linkat";
         int nth = 1;
-        if (GetParam().hide_proc) {
+        if (GetParam().named) {
             call = "openat";
-            const int traced = run_traced(root / "answers", {"-o", log.string(), "-e", "trace=openat"});
-            if (!WIFEXITED(traced) || WEXITSTATUS(traced) != 0)
-                return "traced run: " + describe_status(traced);
-            std::istringstream lines(file_contents(log));
-            nth = 0;
-            for (std::string line; std::getline(lines, line);) {
-                if (!line.starts_with("openat(")) continue;
-                ++nth;
-                if (line.find(".QUARRE.CFG.") != std::string::npos &&
-                    line.find("O_EXCL") != std::string::npos)
-                    break;
-            }
+            std::vector<std::string> traced = options;
+            traced.insert(traced.end(), {"-o", log.string(), "-e", "trace=access,openat"});
+            const int status = run_traced(root / "answers", traced);
+            nth = nth_call(file_contents(log), "openat", "O_EXCL");
+            if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || nth == 0)
+                return "traced named run: " + describe_status(status) + ", openat " + std::to_string(nth);
         }
-        std::string found;
+        options.insert(options.end(), {"-o", log.string(), "-e", "trace=access," + call, "-e",
+                                       "inject=" + call + ":signal=SIGSEGV:when=" + std::to_string(nth)});
         put("QUARRE.CFG", kOldFile);
-        const int crashed =
-            run_traced(root / "answers", {"-o", log.string(), "-e", "trace=" + call, "-e",
-                                          "inject=" + call + ":signal=SIGSEGV:when=" + std::to_string(nth)});
+        const int crashed = run_traced(root / "answers", options);
         if (!WIFSIGNALED(crashed) || WTERMSIG(crashed) != SIGSEGV)
             found += "crashed run: " + describe_status(crashed) + "; ";
         const std::string trace = file_contents(log);
