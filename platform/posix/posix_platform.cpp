@@ -9,7 +9,8 @@ namespace quarre::posix {
 PosixPlatform::PosixPlatform(FileSystem& files)
     : display_(signals_, detect_terminal_style(), STDIN_FILENO, STDOUT_FILENO),
       keyboard_(
-          signals_, [this] { display_.flush(); }, STDIN_FILENO),
+          signals_, [this] { display_.flush(); }, STDIN_FILENO,
+          vt::inside_multiplexer(terminal_environment())),
       timer_(signals_, [this] { display_.flush(); }),
       platform_{display_, keyboard_, timer_, signals_, files} {}
 
