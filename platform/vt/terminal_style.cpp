@@ -36,10 +36,10 @@ bool inside_gnu_screen(const TerminalEnvironment& environment) {
     return is_set(environment.sty) && (term == "screen" || term.starts_with("screen."));
 }
 
-// tmux is the multiplexer nearest the program. A GNU screen started inside
-// tmux keeps TMUX, and one outside it leaves STY to tmux; with both set only
-// a TERM that names tmux says which is inside (tmux's own TERM may be
-// "screen" too).
+// tmux is the multiplexer nearest the program. GNU screen started inside tmux
+// inherits TMUX, and tmux started inside GNU screen inherits STY: with both
+// set, only a TERM that names tmux says tmux is inside (tmux's TERM may be
+// "screen" too, and then it is in doubt).
 bool tmux_is_innermost(const TerminalEnvironment& environment) {
     if (!is_set(environment.tmux)) return false;
     if (!is_set(environment.sty)) return true;
