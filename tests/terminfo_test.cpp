@@ -213,7 +213,7 @@ TEST_F(TerminfoDirectories, EntriesAsTicCompilesThem) {
     const std::string source = put("source", "entries.src",
                                    "quarre-none|no colours,\n\tam, cols#80, lines#24,\n"
                                    "quarre-8|eight colours and bce,\n\tam, bce, colors#8, pairs#64,\n"
-                                   "quarre-odd|names of odd length x,\n\tam, xenl, colors#256, pairs#32767,\n"
+                                   "quarre-odd|names and flags of odd length,\n\tam, colors#256, pairs#32767,\n"
                                    // More than 32767 needs the format with 32-bit numbers.
                                    "quarre-direct|direct colour,\n\tam, colors#0x1000000, pairs#0x10000,\n") +
                                "/entries.src";
