@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/posix/crash_cleanup.h"
 #include "platform/posix/posix_timer.h"
@@ -183,6 +184,27 @@ TEST_F(KeyboardOnAPipe, DiscardDropsWhatTheDecoderHolds) {
     keyboard.discard_keys();
     input.write("D");
     EXPECT_EQ(next_key(), ch('D'));
+}
+
+// The keyboard hands its decoder the multiplexer it was told of: behind one,
+// ESC and a digit in one read are Esc and the digit; elsewhere an Alt
+// combination.
+TEST(PosixKeyboard, EscAndAKeyInOneReadBehindAMultiplexer) {
+    for (bool behind_multiplexer : {false, true}) {
+        PosixSignals signals;
+        Pipe input;
+        PosixKeyboard keyboard(signals, nullptr, input.reader(), behind_multiplexer);
+        input.write(
+            "\x1b"
+            "3");
+        input.close_writer();
+        std::vector<Key> keys;
+        Key key;
+        while (keyboard.wait_key(std::nullopt, key) == Wake::Key) keys.push_back(key);
+        const std::vector<Key> expected = behind_multiplexer ? std::vector<Key>{ch(27), ch('3')}
+                                                             : std::vector<Key>{Key{Key::Kind::Other, 0}};
+        EXPECT_EQ(keys, expected) << (behind_multiplexer ? "behind a multiplexer" : "outside one");
+    }
 }
 
 TEST(PosixKeyboard, AClosedInputEndsTheInput) {

@@ -12,8 +12,12 @@
 
 namespace quarre::posix {
 
-PosixKeyboard::PosixKeyboard(PosixSignals& signals, std::function<void()> before_sleep, int input_fd)
-    : signals_(signals), before_sleep_(std::move(before_sleep)), input_fd_(input_fd) {}
+PosixKeyboard::PosixKeyboard(PosixSignals& signals, std::function<void()> before_sleep, int input_fd,
+                             bool behind_multiplexer)
+    : signals_(signals),
+      before_sleep_(std::move(before_sleep)),
+      input_fd_(input_fd),
+      decoder_(behind_multiplexer) {}
 
 Wake PosixKeyboard::wait_key(std::optional<TimePoint> deadline, Key& key) {
     for (;;) {

@@ -14,8 +14,10 @@ class PosixKeyboard final : public Keyboard {
 public:
     // `before_sleep` runs each time the wait is about to sleep, when no key
     // is waiting: the display sends its frame there, and repaints after a
-    // resize.
-    PosixKeyboard(PosixSignals& signals, std::function<void()> before_sleep, int input_fd = 0);
+    // resize. `behind_multiplexer`: tmux or GNU screen stands between the
+    // terminal and the program (see vt::KeyDecoder).
+    PosixKeyboard(PosixSignals& signals, std::function<void()> before_sleep, int input_fd = 0,
+                  bool behind_multiplexer = false);
 
     Wake wait_key(std::optional<TimePoint> deadline, Key& key) override;
     void discard_keys() override;

@@ -95,7 +95,7 @@ private:
 
 // The environment for the program: the test's own, less everything that
 // says what the terminal or the locale is (TERM and the terminfo search
-// path, TMUX, ...), plus what `options` sets.
+// path, TMUX, STY, ...), plus what `options` sets.
 std::vector<std::string> session_environment(const SessionOptions& options);
 
 // Printable form of raw output: escapes shown as \e, control bytes as \xNN.
