@@ -103,7 +103,7 @@ private:
 
 // The panel and its frames. A frame's steps are those of the block `steps`.
 enum class Scheme { Monochrome, Colour };
-void draw_frame(Run& run, Step steps, int top, int left, int height, int width);
+void draw_frame(Run& run, StepBlock steps, int top, int left, int height, int width);
 void show_title_panel(Run& run, Scheme scheme);
 
 // The questions.

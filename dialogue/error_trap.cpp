@@ -38,8 +38,10 @@ struct ScreenText {
 };
 constexpr int kErrorLineRow = 6;
 constexpr int kErrorLineColumn = 28;
-constexpr ScreenText kPleaseFix{8, 34, "PLEASE FIX"};
-constexpr ScreenText kPressAnyKey{10, 29, "PRESS ANY KEY TO EXIT"};
+constexpr ScreenText kNotices[] = {
+    {8, 34, "PLEASE FIX"},
+    {10, 29, "PRESS ANY KEY TO EXIT"},
+};
 
 // "Error N  at pgm-ctr: P ", the report of a failure the trap cannot take: P
 // is the number of the step that failed.
@@ -59,7 +61,11 @@ std::string error_line_first_piece(int number) {
     return "ERROR " + field + " OCCURRED (WITH ";
 }
 
-static_assert(2 * static_cast<int>(std::size(kTranslations)) <= step_count(Step::TrapTranslations));
+// The steps of each notice and of each translation row, as offsets in their blocks.
+enum TextStep : int { TextPlaced, TextWritten, kStepsPerText };
+static_assert(kStepsPerText * static_cast<int>(std::size(kNotices)) <= step_count(StepBlock::TrapNotices));
+static_assert(kStepsPerText * static_cast<int>(std::size(kTranslations)) <=
+              step_count(StepBlock::TrapTranslations));
 
 void Run::handle_error(const RunError& error, StepId failed) {
     ErrorTrap& trap = state_.trap;
@@ -93,30 +99,30 @@ void Run::handle_error(const RunError& error, StepId failed) {
 
     const int number = error.number;
     const std::string device = state_.device_name;
-    trap_step(Step::TrapBeep, [&] { console.beep(); });
-    trap_step(Step::TrapColour, [&] { console.set_colour(0, 7); });
-    trap_step(Step::TrapScreenCleared, [&] { console.clear_screen(); });
-    trap_step(Step::TrapErrorLinePlaced, [&] { console.locate(kErrorLineRow, kErrorLineColumn); });
-    trap_step(Step::TrapErrorLine, [&] {
+    trap_step(StepBlock::TrapBeep, [&] { console.beep(); });
+    trap_step(StepBlock::TrapColour, [&] { console.set_colour(0, 7); });
+    trap_step(StepBlock::TrapScreenCleared, [&] { console.clear_screen(); });
+    trap_step(StepBlock::TrapErrorLinePlaced, [&] { console.locate(kErrorLineRow, kErrorLineColumn); });
+    trap_step(StepBlock::TrapErrorLine, [&] {
         console.write_text(error_line_first_piece(number));
         console.write_line(device + ")");
     });
-    StepId notice_step = Step::TrapNotices;
-    for (const ScreenText& line : {kPleaseFix, kPressAnyKey}) {
-        trap_step(notice_step, [&] { console.locate(line.row, line.column); });
-        trap_step(notice_step.next(), [&] { console.write_line(line.text); });
-        notice_step = notice_step.next(2);
+    for (std::size_t i = 0; i < std::size(kNotices); ++i) {
+        const ScreenText& line = kNotices[i];
+        const StepId steps{StepBlock::TrapNotices, kStepsPerText * static_cast<int>(i)};
+        trap_step(steps.next(TextPlaced), [&] { console.locate(line.row, line.column); });
+        trap_step(steps.next(TextWritten), [&] { console.write_line(line.text); });
     }
     state_.write_failed = true;
     for (std::size_t i = 0; i < std::size(kTranslations); ++i) {
         const Translation& translation = kTranslations[i];
         if (translation.number != number) continue;
-        const StepId placed{Step::TrapTranslations, 2 * static_cast<int>(i)};
-        trap_step(placed, [&] { console.locate(translation.row, translation.column); });
-        trap_step(placed.next(), [&] { console.write_line(translation.text); });
+        const StepId steps{StepBlock::TrapTranslations, kStepsPerText * static_cast<int>(i)};
+        trap_step(steps.next(TextPlaced), [&] { console.locate(translation.row, translation.column); });
+        trap_step(steps.next(TextWritten), [&] { console.write_line(translation.text); });
     }
-    trap_step(Step::TrapPause, [&] { console.pause_seconds(1); });
-    trap_step(Step::TrapColoursRestored, [&] { console.set_colour(7, 0); });
+    trap_step(StepBlock::TrapPause, [&] { console.pause_seconds(1); });
+    trap_step(StepBlock::TrapColoursRestored, [&] { console.set_colour(7, 0); });
     trap.handling = false;
 }
 

@@ -48,6 +48,11 @@ constexpr Question kSetupQuestions[] = {
 
 constexpr std::string_view kAtPrefix = "AT";
 
+// The blanking of a question line: its placement, then its blanks.
+enum LineClearingStep : int { LinePlaced, LineBlanked, kLineClearingSteps };
+static_assert(kLineClearingSteps <= step_count(StepBlock::SetupLineCleared) &&
+              kLineClearingSteps <= step_count(StepBlock::HandOffLineCleared));
+
 // The steps of one question, as offsets in its block of numbers.
 enum QuestionStep : int {
     WarningPlaced,
@@ -58,12 +63,12 @@ enum QuestionStep : int {
     UpperCased,
     Shortened,  // cut to one character, or its "AT" removed
     LineCleared,
-    SecondLineCleared = LineCleared + 2,
-    kQuestionSteps = SecondLineCleared + 2,
+    SecondLineCleared = LineCleared + kLineClearingSteps,
+    kQuestionSteps = SecondLineCleared + kLineClearingSteps,
 };
-static_assert(kQuestionSteps <= step_count(Step::ColourQuestion));
+static_assert(kQuestionSteps <= step_count(StepBlock::ColourQuestion));
 static_assert(kQuestionSteps * static_cast<int>(std::size(kSetupQuestions)) <=
-              step_count(Step::SetupQuestions));
+              step_count(StepBlock::SetupQuestions));
 
 // A new text made from an answer by `make`; no storage left for it is error 14.
 template <typename Make>
@@ -141,23 +146,23 @@ std::string upper_case(std::string_view text) {
 
 void clear_question_line(Run& run, int row, StepId first) {
     Console& console = run.console();
-    run.step(first, [&] { console.locate(row, kQuestionColumn); });
-    run.step(first.next(), [&] { console.write_line(console.repeat_char(kClearingBlanks, ' ')); });
+    run.step(first.next(LinePlaced), [&] { console.locate(row, kQuestionColumn); });
+    run.step(first.next(LineBlanked), [&] { console.write_line(console.repeat_char(kClearingBlanks, ' ')); });
 }
 
 bool ask_colour_question(Run& run) {
-    ask_answer(run, kColourQuestion, Step::ColourQuestion);
-    normalise(run, kColourQuestion, Step::ColourQuestion);
+    ask_answer(run, kColourQuestion, StepBlock::ColourQuestion);
+    normalise(run, kColourQuestion, StepBlock::ColourQuestion);
     return run.state().record[Field::ColourAnswer].starts_with('Y');
 }
 
 void ask_setup_questions(Run& run) {
     if (run.state().colour_scheme)
-        run.step(Step::SetupColour, [&] { run.console().set_colour(kSetupColour); });
-    clear_question_line(run, kQuestionLine, Step::SetupLineCleared);
+        run.step(StepBlock::SetupColour, [&] { run.console().set_colour(kSetupColour); });
+    clear_question_line(run, kQuestionLine, StepBlock::SetupLineCleared);
     for (std::size_t i = 0; i < std::size(kSetupQuestions); ++i) {
         const Question& question = kSetupQuestions[i];
-        const StepId steps{Step::SetupQuestions, kQuestionSteps * static_cast<int>(i)};
+        const StepId steps{StepBlock::SetupQuestions, kQuestionSteps * static_cast<int>(i)};
         if (!question.warning.empty()) {
             ask_modem_question(run, question, steps);
             continue;

@@ -34,7 +34,7 @@ EndOfRun Run::execute() {
         console_.open_console();
         state_ = RunState{};
         state_.trap.armed = true;
-        step(Step::CommandText, [&] { state_.command_text = command_text_from(arguments_); });
+        step(StepBlock::CommandText, [&] { state_.command_text = command_text_from(arguments_); });
 
         show_title_panel(*this, Scheme::Monochrome);
         if (ask_colour_question(*this)) {
@@ -43,19 +43,19 @@ EndOfRun Run::execute() {
         }
         ask_setup_questions(*this);
         write_config_file(*this);
-        step(Step::CompletionPause, [&] { console_.pause_seconds(1); });
+        step(StepBlock::CompletionPause, [&] { console_.pause_seconds(1); });
 
         if (state_.command_text == kHandOffSwitch) {
-            clear_question_line(*this, 17, Step::HandOffLineCleared);
-            step(Step::HandOffPlaced, [&] { console_.locate(17, 22); });
-            step(Step::HandOffColour, [&] { console_.set_colour(state_.colour_scheme ? 30 : 23); });
-            step(Step::HandOffMessage, [&] { console_.write_line(kHandOffMessage); });
-            step(Step::HandOffPause, [&] { console_.pause_seconds(4); });
+            clear_question_line(*this, 17, StepBlock::HandOffLineCleared);
+            step(StepBlock::HandOffPlaced, [&] { console_.locate(17, 22); });
+            step(StepBlock::HandOffColour, [&] { console_.set_colour(state_.colour_scheme ? 30 : 23); });
+            step(StepBlock::HandOffMessage, [&] { console_.write_line(kHandOffMessage); });
+            step(StepBlock::HandOffPause, [&] { console_.pause_seconds(4); });
         } else {
-            step(Step::BannerScreenCleared, [&] { console_.clear_screen(); });
-            step(Step::BannerPlaced, [&] { console_.locate(2, 1); });
-            if (state_.colour_scheme) step(Step::BannerColour, [&] { console_.set_colour(14); });
-            step(Step::BannerWritten, [&] { console_.write_line(kBanner); });
+            step(StepBlock::BannerScreenCleared, [&] { console_.clear_screen(); });
+            step(StepBlock::BannerPlaced, [&] { console_.locate(2, 1); });
+            if (state_.colour_scheme) step(StepBlock::BannerColour, [&] { console_.set_colour(14); });
+            step(StepBlock::BannerWritten, [&] { console_.write_line(kBanner); });
         }
         end_run(0);
     } catch (const EndOfRun& ended) {
