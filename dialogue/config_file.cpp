@@ -9,24 +9,12 @@
 namespace quarre {
 namespace {
 
-struct PlacedText {
-    int row;
-    int column;
-    std::string_view text;
-};
-
-constexpr PlacedText kWritingMessage{17, 28, "Writing QUARRE.CFG file"};
-constexpr PlacedText kWrittenMessage{17, 27, "Configuration file written."};
+constexpr PlacedText kWritingMessage{kQuestionRow, 28, "Writing QUARRE.CFG file"};
+constexpr PlacedText kWrittenMessage{kQuestionRow, 27, "Configuration file written."};
 constexpr std::string_view kQuittingMessage = "ERROR WRITING TO DISK. QUITTING.";
-constexpr PlacedText kQuestionLineBlanks{17, 6, {}};
-constexpr int kQuestionLineBlankCount = 59;
-constexpr int kBlank = 32;
-constexpr int kWritingColour = 14;  // colour scheme only; monochrome keeps what is in force
-constexpr int kWrittenColour = 13;
-constexpr int kWrittenMonochrome = 15;
+constexpr SchemeColour kWritingColour{kKeepColour, 14};
+constexpr SchemeColour kWrittenColour{15, 13};
 constexpr std::string_view kLineEnd = "\r\n";
-// The run ends without the file written in full.
-constexpr int kNotWrittenExitCode = 1;
 
 [[noreturn]] void raise_file_error(Run& run, FileFault fault) {
     const FileErrorKind kind = classify_file_fault(fault);
@@ -72,7 +60,8 @@ void write_config_file(Run& run) {
     FileSystem& files = run.platform().files;
 
     run.step(StepBlock::WritingColour, [&] {
-        if (state.colour_scheme) console.set_colour(kWritingColour);
+        const int colour = colour_in_scheme(kWritingColour, state.colour_scheme);
+        if (colour != kKeepColour) console.set_colour(colour);
     });
     run.step(StepBlock::WritingPlaced, [&] { console.locate(kWritingMessage.row, kWritingMessage.column); });
     run.step(StepBlock::WritingMessage, [&] { console.write_line(kWritingMessage.text); });
@@ -117,12 +106,11 @@ void write_config_file(Run& run) {
     });
     if (!state.file_written) quit(run);
 
-    run.step(StepBlock::WrittenLinePlaced,
-             [&] { console.locate(kQuestionLineBlanks.row, kQuestionLineBlanks.column); });
+    run.step(StepBlock::WrittenLinePlaced, [&] { console.locate(kQuestionRow, kQuestionColumn); });
     run.step(StepBlock::WrittenLineBlanked,
-             [&] { console.write_line(console.repeat_char(kQuestionLineBlankCount, kBlank)); });
+             [&] { console.write_line(console.repeat_char(kWrittenLineBlanks, ' ')); });
     run.step(StepBlock::WrittenColour,
-             [&] { console.set_colour(state.colour_scheme ? kWrittenColour : kWrittenMonochrome); });
+             [&] { console.set_colour(colour_in_scheme(kWrittenColour, state.colour_scheme)); });
     run.step(StepBlock::WrittenPlaced, [&] { console.locate(kWrittenMessage.row, kWrittenMessage.column); });
     run.step(StepBlock::WrittenMessage, [&] { console.write_line(kWrittenMessage.text); });
 }

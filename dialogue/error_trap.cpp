@@ -12,33 +12,28 @@ namespace quarre {
 
 namespace {
 
+// A row of the translation shown for an error number.
 struct Translation {
     int number;
-    int row;
-    int column;
-    std::string_view text;
+    PlacedText line;
 };
 
 constexpr Translation kTranslations[] = {
-    {25, 18, 26, "TRANSLATION:  DEVICE FAULT!"},
-    {27, 18, 24, "YOUR PRINTER IS OUT OF PAPER?"},
-    {53, 18, 20, "THE FILE YOU REQUESTED CAN'T BE LOCATED"},
-    {57, 18, 22, "SERIOUS HARDWARE PROBLEM HAS OCCURRED!"},
-    {57, 19, 23, "DISK FORMAT DIFFERENT/PRINTER NOT ON?"},
-    {61, 18, 30, "YOUR DISK IS FULL!"},
-    {70, 18, 22, "WRITE-PROTECT TAB IS ON YOUR DISK!"},
-    {71, 18, 28, "YOUR DRIVE DOOR IS OPEN?"},
-    {72, 18, 22, "COMPUTER SAYS YOUR DISK IS FAULTY.."},
+    {25, {18, 26, "TRANSLATION:  DEVICE FAULT!"}},
+    {27, {18, 24, "YOUR PRINTER IS OUT OF PAPER?"}},
+    {53, {18, 20, "THE FILE YOU REQUESTED CAN'T BE LOCATED"}},
+    {57, {18, 22, "SERIOUS HARDWARE PROBLEM HAS OCCURRED!"}},
+    {57, {19, 23, "DISK FORMAT DIFFERENT/PRINTER NOT ON?"}},
+    {61, {18, 30, "YOUR DISK IS FULL!"}},
+    {70, {18, 22, "WRITE-PROTECT TAB IS ON YOUR DISK!"}},
+    {71, {18, 28, "YOUR DRIVE DOOR IS OPEN?"}},
+    {72, {18, 22, "COMPUTER SAYS YOUR DISK IS FAULTY.."}},
 };
 
-struct ScreenText {
-    int row;
-    int column;
-    std::string_view text;
-};
 constexpr int kErrorLineRow = 6;
 constexpr int kErrorLineColumn = 28;
-constexpr ScreenText kNotices[] = {
+constexpr double kPauseSeconds = 1;  // the error screen stands this long before the run goes on
+constexpr PlacedText kNotices[] = {
     {8, 34, "PLEASE FIX"},
     {10, 29, "PRESS ANY KEY TO EXIT"},
 };
@@ -71,10 +66,12 @@ void Run::handle_error(const RunError& error, StepId failed) {
     ErrorTrap& trap = state_.trap;
     Console& console = console_;
 
+    auto set_colours = [&](Colours colours) { console.set_colour(colours.foreground, colours.background); };
+
     // Ends the run with the report line; the rest of the screen stays.
     auto report = [&](int number, StepId step) {
         try {
-            console.set_colour(7, 0);
+            set_colours(kNormalColours);
         } catch (const RunError&) {
             // The report is the last word; a failure here has nowhere else to show.
         }
@@ -83,7 +80,7 @@ void Run::handle_error(const RunError& error, StepId failed) {
         trap.handling = false;
         // Exit code 1 tells the caller the file was not written; once it has
         // been replaced in full, a failure on the screen does not undo that.
-        end_run(state_.file_written ? 0 : 1);
+        end_run(state_.file_written ? kWrittenExitCode : kNotWrittenExitCode);
     };
     if (trap.handling || !trap.armed) report(error.number, failed);
 
@@ -100,7 +97,7 @@ void Run::handle_error(const RunError& error, StepId failed) {
     const int number = error.number;
     const std::string device = state_.device_name;
     trap_step(StepBlock::TrapBeep, [&] { console.beep(); });
-    trap_step(StepBlock::TrapColour, [&] { console.set_colour(0, 7); });
+    trap_step(StepBlock::TrapColour, [&] { set_colours(kErrorScreenColours); });
     trap_step(StepBlock::TrapScreenCleared, [&] { console.clear_screen(); });
     trap_step(StepBlock::TrapErrorLinePlaced, [&] { console.locate(kErrorLineRow, kErrorLineColumn); });
     trap_step(StepBlock::TrapErrorLine, [&] {
@@ -108,7 +105,7 @@ void Run::handle_error(const RunError& error, StepId failed) {
         console.write_line(device + ")");
     });
     for (std::size_t i = 0; i < std::size(kNotices); ++i) {
-        const ScreenText& line = kNotices[i];
+        const PlacedText& line = kNotices[i];
         const StepId steps{StepBlock::TrapNotices, kStepsPerText * static_cast<int>(i)};
         trap_step(steps.next(TextPlaced), [&] { console.locate(line.row, line.column); });
         trap_step(steps.next(TextWritten), [&] { console.write_line(line.text); });
@@ -118,11 +115,12 @@ void Run::handle_error(const RunError& error, StepId failed) {
         const Translation& translation = kTranslations[i];
         if (translation.number != number) continue;
         const StepId steps{StepBlock::TrapTranslations, kStepsPerText * static_cast<int>(i)};
-        trap_step(steps.next(TextPlaced), [&] { console.locate(translation.row, translation.column); });
-        trap_step(steps.next(TextWritten), [&] { console.write_line(translation.text); });
+        const PlacedText& line = translation.line;
+        trap_step(steps.next(TextPlaced), [&] { console.locate(line.row, line.column); });
+        trap_step(steps.next(TextWritten), [&] { console.write_line(line.text); });
     }
-    trap_step(StepBlock::TrapPause, [&] { console.pause_seconds(1); });
-    trap_step(StepBlock::TrapColoursRestored, [&] { console.set_colour(7, 0); });
+    trap_step(StepBlock::TrapPause, [&] { console.pause_seconds(kPauseSeconds); });
+    trap_step(StepBlock::TrapColoursRestored, [&] { set_colours(kNormalColours); });
     trap.handling = false;
 }
 

@@ -10,22 +10,19 @@ namespace quarre {
 
 namespace {
 
-constexpr int kKeepColour = -1;
-
 struct PanelText {
     int row;
     int column;
-    int monochrome_colour;  // kKeepColour: the colour in force stays
-    int colour_colour;
+    SchemeColour colour;
     std::string_view text;
 };
 
 constexpr PanelText kPanelTexts[] = {
-    {7, 29, 15, 11, "Modem Quarrendel Ver 2.1"},
-    {8, 32, kKeepColour, 3, "By Tobin Vaskeray"},
-    {10, 25, 7, 10, "Configuration program underway!"},
-    {11, 19, kKeepColour, 13, "Defaults are indicated by [bracketed] items"},
-    {12, 8, kKeepColour, 14, "An ATZ is sent to the modem first then the Initialization String"},
+    {7, 29, {15, 11}, "Modem Quarrendel Ver 2.1"},
+    {8, 32, {kKeepColour, 3}, "By Tobin Vaskeray"},
+    {10, 25, {7, 10}, "Configuration program underway!"},
+    {11, 19, {kKeepColour, 13}, "Defaults are indicated by [bracketed] items"},
+    {12, 8, {kKeepColour, 14}, "An ATZ is sent to the modem first then the Initialization String"},
 };
 
 struct FrameGeometry {
@@ -45,8 +42,7 @@ constexpr std::string_view kBottomLeft = "\xC8";
 constexpr std::string_view kBottomRight = "\xBC";
 constexpr int kHorizontal = 205;
 
-constexpr int kFrameColourMonochrome = 7;
-constexpr int kFrameColourColour = 6;
+constexpr SchemeColour kFrameColour{7, 6};
 
 void draw_frame(Run& run, StepBlock steps, const FrameGeometry& frame) {
     draw_frame(run, steps, frame.top, frame.left, frame.height, frame.width);
@@ -73,7 +69,7 @@ static_assert(step_count(StepBlock::MonochromeTitleFrame) == step_count(StepBloc
 
 void draw_frame(Run& run, StepBlock steps, int top, int left, int height, int width) {
     Console& console = run.console();
-    int colour = run.state().colour_scheme ? kFrameColourColour : kFrameColourMonochrome;
+    const int colour = colour_in_scheme(kFrameColour, run.state().colour_scheme);
     run.step({steps, FrameColoured}, [&] { console.set_colour(colour); });
     auto row_step = [&](int drawn, FrameRowStep piece) {
         return StepId{steps, FirstRow + kStepsPerRow * drawn + piece};
@@ -110,7 +106,7 @@ void show_title_panel(Run& run, Scheme scheme) {
     for (std::size_t i = 0; i < std::size(kPanelTexts); ++i) {
         const PanelText& line = kPanelTexts[i];
         const StepId text_steps{steps, FirstText + kStepsPerText * static_cast<int>(i)};
-        int colour = colour_scheme ? line.colour_colour : line.monochrome_colour;
+        const int colour = colour_in_scheme(line.colour, colour_scheme);
         if (colour != kKeepColour)
             run.step(text_steps.next(TextColoured), [&] { console.set_colour(colour); });
         run.step(text_steps.next(TextPlaced), [&] { console.locate(line.row, line.column); });

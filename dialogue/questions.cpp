@@ -26,24 +26,31 @@ struct Question {
     std::string_view warning;  // a line put on row 17 before a question on row 18
 };
 
-constexpr int kQuestionColumn = 6;
-constexpr int kQuestionLine = 17;
-constexpr int kSetupColour = 3;
-constexpr int kClearingBlanks = 65;
+constexpr SchemeColour kSetupColour{kKeepColour, 3};
 
-constexpr Question kColourQuestion{Field::ColourAnswer,      17, "Do you want colour? [Y]es (N)o ", "Y",
-                                   Normalisation::UpperCase, {}};
+constexpr Question kColourQuestion{
+    Field::ColourAnswer, kQuestionRow, "Do you want colour? [Y]es (N)o ", "Y", Normalisation::UpperCase, {}};
 
 constexpr Question kSetupQuestions[] = {
-    {Field::SerialPort, 17, "What Com Port  i.e. [COM1], COM2 ", "COM1", Normalisation::UpperCase, {}},
-    {Field::LineSpeed, 17, "What Baud Rate i.e. [1200], 2400 ", "1200", Normalisation::None, {}},
-    {Field::Parity, 17, "Use what Parity  i.e. [N], E ", "N", Normalisation::UpperFirst, {}},
-    {Field::DataBits, 17, "How may Databits  i.e. [8], 7 ", "8", Normalisation::None, {}},
-    {Field::StopBits, 17, "How may Stopbits  i.e. [1], 0 ", "1", Normalisation::None, {}},
-    {Field::ModemInit, 18, "Modem Init. String (Enter)=None ", "**", Normalisation::UpperNoAt,
+    {Field::SerialPort,
+     kQuestionRow,
+     "What Com Port  i.e. [COM1], COM2 ",
+     "COM1",
+     Normalisation::UpperCase,
+     {}},
+    {Field::LineSpeed, kQuestionRow, "What Baud Rate i.e. [1200], 2400 ", "1200", Normalisation::None, {}},
+    {Field::Parity, kQuestionRow, "Use what Parity  i.e. [N], E ", "N", Normalisation::UpperFirst, {}},
+    {Field::DataBits, kQuestionRow, "How may Databits  i.e. [8], 7 ", "8", Normalisation::None, {}},
+    {Field::StopBits, kQuestionRow, "How may Stopbits  i.e. [1], 0 ", "1", Normalisation::None, {}},
+    {Field::ModemInit, kModemQuestionRow, "Modem Init. String (Enter)=None ", "**", Normalisation::UpperNoAt,
      "Do NOT need 'AT' at the beginning or 'ATZ'"},
-    {Field::DialMode, 17, "Use [T]one, (P)ulse ", "T", Normalisation::UpperFirst, {}},
-    {Field::PlayerName, 17, "What is your first name ", "The other guy", Normalisation::UpperCase, {}},
+    {Field::DialMode, kQuestionRow, "Use [T]one, (P)ulse ", "T", Normalisation::UpperFirst, {}},
+    {Field::PlayerName,
+     kQuestionRow,
+     "What is your first name ",
+     "The other guy",
+     Normalisation::UpperCase,
+     {}},
 };
 
 constexpr std::string_view kAtPrefix = "AT";
@@ -120,7 +127,7 @@ void normalise(Run& run, const Question& question, StepId steps) {
 void ask_modem_question(Run& run, const Question& question, StepId steps) {
     Console& console = run.console();
     std::string& field = run.state().record[question.field];
-    run.step(steps.next(WarningPlaced), [&] { console.locate(kQuestionLine, kQuestionColumn); });
+    run.step(steps.next(WarningPlaced), [&] { console.locate(kQuestionRow, kQuestionColumn); });
     run.step(steps.next(WarningWritten), [&] { console.write_line(question.warning); });
     run.step(steps.next(Placed), [&] { console.locate(question.row, kQuestionColumn); });
     run.step(steps.next(Answered), [&] { field = read_answer(console, question.prompt); });
@@ -130,7 +137,7 @@ void ask_modem_question(Run& run, const Question& question, StepId steps) {
     } else {
         normalise(run, question, steps);
     }
-    clear_question_line(run, kQuestionLine, steps.next(LineCleared));
+    clear_question_line(run, kQuestionRow, steps.next(LineCleared));
     clear_question_line(run, question.row, steps.next(SecondLineCleared));
 }
 
@@ -147,7 +154,8 @@ std::string upper_case(std::string_view text) {
 void clear_question_line(Run& run, int row, StepId first) {
     Console& console = run.console();
     run.step(first.next(LinePlaced), [&] { console.locate(row, kQuestionColumn); });
-    run.step(first.next(LineBlanked), [&] { console.write_line(console.repeat_char(kClearingBlanks, ' ')); });
+    run.step(first.next(LineBlanked),
+             [&] { console.write_line(console.repeat_char(kQuestionLineBlanks, ' ')); });
 }
 
 bool ask_colour_question(Run& run) {
@@ -157,9 +165,9 @@ bool ask_colour_question(Run& run) {
 }
 
 void ask_setup_questions(Run& run) {
-    if (run.state().colour_scheme)
-        run.step(StepBlock::SetupColour, [&] { run.console().set_colour(kSetupColour); });
-    clear_question_line(run, kQuestionLine, StepBlock::SetupLineCleared);
+    const int colour = colour_in_scheme(kSetupColour, run.state().colour_scheme);
+    if (colour != kKeepColour) run.step(StepBlock::SetupColour, [&] { run.console().set_colour(colour); });
+    clear_question_line(run, kQuestionRow, StepBlock::SetupLineCleared);
     for (std::size_t i = 0; i < std::size(kSetupQuestions); ++i) {
         const Question& question = kSetupQuestions[i];
         const StepId steps{StepBlock::SetupQuestions, kQuestionSteps * static_cast<int>(i)};
@@ -169,7 +177,7 @@ void ask_setup_questions(Run& run) {
         }
         ask_answer(run, question, steps);
         normalise(run, question, steps);
-        clear_question_line(run, kQuestionLine, steps.next(LineCleared));
+        clear_question_line(run, kQuestionRow, steps.next(LineCleared));
     }
 }
 
