@@ -78,8 +78,8 @@ void Run::handle_error(const RunError& error, StepId failed) {
         console.new_line();
         console.write_text(report_line(number, step_number(step)));
         trap.handling = false;
-        // Exit code 1 tells the caller the file was not written; once it has
-        // been replaced in full, a failure on the screen does not undo that.
+        // The exit code tells the caller whether the file was written; once it
+        // has been replaced in full, a failure on the screen does not undo that.
         end_run(state_.file_written ? kWrittenExitCode : kNotWrittenExitCode);
     };
     if (trap.handling || !trap.armed) report(error.number, failed);
@@ -104,20 +104,17 @@ void Run::handle_error(const RunError& error, StepId failed) {
         console.write_text(error_line_first_piece(number));
         console.write_line(device + ")");
     });
-    for (std::size_t i = 0; i < std::size(kNotices); ++i) {
-        const PlacedText& line = kNotices[i];
-        const StepId steps{StepBlock::TrapNotices, kStepsPerText * static_cast<int>(i)};
+    // Places and writes the text at `index` in `block`: two steps of it.
+    auto placed_text = [&](StepBlock block, std::size_t index, const PlacedText& line) {
+        const StepId steps{block, kStepsPerText * static_cast<int>(index)};
         trap_step(steps.next(TextPlaced), [&] { console.locate(line.row, line.column); });
         trap_step(steps.next(TextWritten), [&] { console.write_line(line.text); });
-    }
+    };
+    for (std::size_t i = 0; i < std::size(kNotices); ++i) placed_text(StepBlock::TrapNotices, i, kNotices[i]);
     state_.write_failed = true;
     for (std::size_t i = 0; i < std::size(kTranslations); ++i) {
-        const Translation& translation = kTranslations[i];
-        if (translation.number != number) continue;
-        const StepId steps{StepBlock::TrapTranslations, kStepsPerText * static_cast<int>(i)};
-        const PlacedText& line = translation.line;
-        trap_step(steps.next(TextPlaced), [&] { console.locate(line.row, line.column); });
-        trap_step(steps.next(TextWritten), [&] { console.write_line(line.text); });
+        if (kTranslations[i].number == number)
+            placed_text(StepBlock::TrapTranslations, i, kTranslations[i].line);
     }
     trap_step(StepBlock::TrapPause, [&] { console.pause_seconds(kPauseSeconds); });
     trap_step(StepBlock::TrapColoursRestored, [&] { set_colours(kNormalColours); });
