@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "quarre_program.h"
+#include "required_tool.h"
 #include "support/test_names.h"
 #include "terminal_session.h"
 
@@ -359,7 +360,7 @@ pid_t start_killed_at(const fs::path& answers, Moment moment) {
 // the new.
 TEST(Disk, RunsKilledWhileSavingLeaveNothingButAWholeFile) {
     if (const std::string refused = mounts_refused(); !refused.empty()) GTEST_SKIP() << refused;
-    if (!fs::exists(kStrace)) GTEST_SKIP() << kStrace << " is not installed";
+    QUARRE_REQUIRE_TOOL(kStrace);
     constexpr int kRuns = 200;
     // A run's writes up to the rename: the first frame, then two for each of the nine lines.
     constexpr int kWrites = 19;
