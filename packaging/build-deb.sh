@@ -6,7 +6,8 @@
 # always at the same place under the source, and the time stamps are those of
 # SOURCE_DATE_EPOCH, so that two builds of one commit give the same bytes
 # wherever the source is. Installs nothing; scripts/package and the package
-# tests call it.
+# tests call it. QUARRE_WARNINGS_AS_ERRORS=ON makes warnings errors;
+# QUARRE_JOBS caps the jobs of the build.
 #
 #   build-deb.sh OUTPUT_DIR [ARCH]    ARCH: arm64, s390x; this machine's unless given
 #
@@ -64,7 +65,8 @@ step() {
     }
 }
 step cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=None -DQUARRE_STATIC=OFF -DBUILD_TESTING=OFF \
-    -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" "${cross[@]}"
+    -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" \
+    -DCMAKE_COMPILE_WARNING_AS_ERROR="${QUARRE_WARNINGS_AS_ERRORS:-OFF}" "${cross[@]}"
 step cmake --build "$build" -j "${QUARRE_JOBS:-$(nproc)}"
 rm -rf "$build/packages"
 step cpack --config "$build/CPackConfig.cmake" -G DEB -B "$build/packages"
