@@ -26,10 +26,17 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # it (arm64 for aarch64-linux-gnu); a native build for this machine, as cpack
 # finds by itself.
 if(CMAKE_CROSSCOMPILING AND NOT CPACK_DEBIAN_PACKAGE_ARCHITECTURE)
-  find_program(QUARRE_DPKG_ARCHITECTURE dpkg-architecture REQUIRED)
-  execute_process(COMMAND ${QUARRE_DPKG_ARCHITECTURE} -t${CMAKE_LIBRARY_ARCHITECTURE} -qDEB_HOST_ARCH
-                  OUTPUT_VARIABLE CPACK_DEBIAN_PACKAGE_ARCHITECTURE OUTPUT_STRIP_TRAILING_WHITESPACE
-                  ERROR_QUIET COMMAND_ERROR_IS_FATAL ANY)
+  find_program(QUARRE_DPKG_ARCHITECTURE dpkg-architecture)
+  if(QUARRE_DPKG_ARCHITECTURE AND CMAKE_LIBRARY_ARCHITECTURE)
+    execute_process(COMMAND ${QUARRE_DPKG_ARCHITECTURE} -t${CMAKE_LIBRARY_ARCHITECTURE} -qDEB_HOST_ARCH
+                    OUTPUT_VARIABLE CPACK_DEBIAN_PACKAGE_ARCHITECTURE OUTPUT_STRIP_TRAILING_WHITESPACE
+                    RESULT_VARIABLE QUARRE_DPKG_ARCHITECTURE_STATUS ERROR_QUIET)
+  endif()
+  if(NOT CPACK_DEBIAN_PACKAGE_ARCHITECTURE OR QUARRE_DPKG_ARCHITECTURE_STATUS)
+    message(WARNING "Debian's name of ${CMAKE_SYSTEM_PROCESSOR} is not known: "
+                    "give -DCPACK_DEBIAN_PACKAGE_ARCHITECTURE=... for its package")
+    unset(CPACK_DEBIAN_PACKAGE_ARCHITECTURE)
+  endif()
 endif()
 # The exact library versions come from the binary where dpkg-shlibdeps
 # (dpkg-dev) can read them; otherwise the libraries any C++ program needs. A
