@@ -153,6 +153,8 @@ check_reproducible() {
 # the configuration file.
 check_deb() {
     local debs=$1 version=$2 root=$scratch/root deb
+    # The package is the one the reproducible check built.
+    need dpkg-buildflags dpkg-dev
     need dpkg-deb dpkg
     need readelf binutils
     find_deb "$debs"
@@ -199,6 +201,7 @@ check_deb() {
 # of its findings is overridden.
 check_lintian() {
     local debs=$1 deb
+    need dpkg-buildflags dpkg-dev
     need lintian lintian
     find_deb "$debs"
     lintian -EvIL +pedantic --show-overrides "$deb" >"$scratch/lintian.log" 2>&1 ||
