@@ -11,6 +11,7 @@
 #   test_install.sh deb          DEB_DIR VERSION
 #   test_install.sh lintian      DEB_DIR
 #   test_install.sh man-page     MAN_PAGE VERSION
+#   test_install.sh no-tests     SOURCE_DIR
 #
 # A check whose tool is missing is skipped with exit code 77 and the reason,
 # so that a build with fewer tools passes; QUARRE_REQUIRE_ALL_TOOLS=1 (the
@@ -211,6 +212,26 @@ check_lintian() {
     fi
 }
 
+# A packager's build with the tests switched off, by CTest's switch or by
+# its earlier name, configures no test and no test program, and still the
+# program and what is installed with it.
+check_no_tests() {
+    local source=$1 switch tree targets
+    for switch in -DBUILD_TESTING=OFF -DQUARRE_TESTS=OFF; do
+        tree=$scratch/tree${switch%%=*}
+        cmake -S "$source" -B "$tree" "$switch" >"$scratch/configure.log" 2>&1 ||
+            fail "configuring with $switch failed: $(cat "$scratch/configure.log")"
+        targets=$(cmake --build "$tree" --target help)
+        grep -q '\bquarre-setup\b' <<<"$targets" || fail "with $switch there is no quarre-setup to build"
+        grep -q '\bquarre_compressed\b' <<<"$targets" || fail "with $switch the installed documents are not built"
+        if grep -E '_tests?\b|gtest|screenshot' <<<"$targets"; then
+            fail "with $switch test programs are still built (above)"
+        fi
+        [ "$(ctest --test-dir "$tree" -N | sed -n 's/^Total Tests: //p')" = 0 ] ||
+            fail "with $switch ctest still has tests: $(ctest --test-dir "$tree" -N)"
+    done
+}
+
 # The man page formats without a warning, and its header names this version.
 check_man_page() {
     local man_page=$1 version=$2
@@ -228,5 +249,6 @@ case "${1:-}" in
     deb) check_deb "$2" "$3" ;;
     lintian) check_lintian "$2" ;;
     man-page) check_man_page "$2" "$3" ;;
-    *) fail "usage: $0 install BUILD_DIR MAN_PAGE | reproducible SOURCE_DIR DEB_DIR | deb DEB_DIR VERSION | lintian DEB_DIR | man-page MAN_PAGE VERSION" ;;
+    no-tests) check_no_tests "$2" ;;
+    *) fail "usage: $0 install BUILD_DIR MAN_PAGE | reproducible SOURCE_DIR DEB_DIR | deb DEB_DIR VERSION | lintian DEB_DIR | man-page MAN_PAGE VERSION | no-tests SOURCE_DIR" ;;
 esac
