@@ -89,14 +89,18 @@ enum class Wake : std::uint8_t {
 class Display {
 public:
     virtual ~Display() = default;
-    // Takes the terminal over: raw mode, autowrap off, cursor hidden.
+    // Takes the display and the keyboard over for the run, keeping their
+    // settings as found: keys come one by one, unechoed; cells are placed
+    // where the image has them, the cursor hidden until an image shows it.
     virtual void open() = 0;
-    // Hands over the image to show. It reaches the terminal before the
-    // program next sleeps: only what changed since the last frame, in one write.
+    // Hands over the image to show. It reaches the screen whole before the
+    // program next sleeps, so that a wait never shows half a frame; a back
+    // end may send it in parts, and sends what changed since the last frame.
     virtual void present(const ScreenImage& image) = 0;
     // Sounds the bell with the next frame.
     virtual void ring_bell() = 0;
-    // Last frame, cursor shown, colours reset, autowrap on, settings restored.
+    // Shows the last frame and hands the display back with the settings as
+    // found (the cursor shown); the cells of the last frame stay.
     virtual void close(const ScreenImage& image) = 0;
 };
 
@@ -106,7 +110,7 @@ public:
     // Waits for the next key until `deadline` (none: for ever). Returns
     // Wake::Key with `key` filled, or why there is none.
     virtual Wake wait_key(std::optional<TimePoint> deadline, Key& key) = 0;
-    // Drops every key typed and not yet taken: the terminal's queue and the decoder's.
+    // Drops every key typed and not yet taken: the system's queue and the back end's own.
     virtual void discard_keys() = 0;
 };
 
