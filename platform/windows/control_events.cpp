@@ -15,23 +15,11 @@ void wake() {
     if (HANDLE event = wake_handle.load()) SetEvent(event);
 }
 
-// Sets the flags that `control_event` stands for.
-ControlAction record(DWORD control_event) {
-    const ControlAction action = action_of(control_event);
-    if (action == ControlAction::Break) break_flag = true;
-    if (action == ControlAction::Terminate) {
-        int none = 0;
-        terminate_flag.compare_exchange_strong(none, static_cast<int>(control_event));
-    }
-    if (action != ControlAction::Ignore) wake();
-    return action;
-}
-
 BOOL WINAPI on_control(DWORD control_event) {
     // Returning from a terminating event would end the process here and now;
     // the run ends it instead, once the console is restored and the temporary
     // file is gone (the system allows some seconds for that).
-    if (record(control_event) == ControlAction::Terminate) Sleep(INFINITE);
+    if (take_control_event(control_event) == ControlAction::Terminate) Sleep(INFINITE);
     return TRUE;
 }
 
@@ -48,6 +36,17 @@ ControlAction action_of(DWORD control_event) {
         default:
             return ControlAction::Ignore;
     }
+}
+
+ControlAction take_control_event(DWORD control_event) {
+    const ControlAction action = action_of(control_event);
+    if (action == ControlAction::Break) break_flag = true;
+    if (action == ControlAction::Terminate) {
+        int none = 0;
+        terminate_flag.compare_exchange_strong(none, static_cast<int>(control_event));
+    }
+    if (action != ControlAction::Ignore) wake();
+    return action;
 }
 
 WindowsSignals::WindowsSignals() {
@@ -71,14 +70,7 @@ int WindowsSignals::termination_request() { return terminate_flag.load(); }
 
 bool WindowsSignals::break_requested() const { return break_flag.load(); }
 
-void WindowsSignals::request_break() {
-    break_flag = true;
-    wake();
-}
-
-bool WindowsSignals::take_event(DWORD control_event) {
-    return record(control_event) != ControlAction::Ignore;
-}
+void WindowsSignals::request_break() { take_control_event(CTRL_BREAK_EVENT); }
 
 void WindowsSignals::drain_wakes() { ResetEvent(wake_); }
 
