@@ -1,7 +1,5 @@
 #include "platform/windows/console_cells.h"
 
-#include <algorithm>
-
 #include "platform/vt/cp437.h"
 #include "platform/vt/frame_encoder.h"
 
@@ -87,17 +85,6 @@ bool any_blinking(const ScreenImage& image) {
         if (blinks(cell.attribute) && !blank_glyph(cell.character)) return true;
     }
     return false;
-}
-
-Fit fit_of(const ScreenImage& image, int rows, int columns) {
-    if (columns < kScreenColumns) return Fit::TooSmall;
-    if (rows >= kScreenRows) return Fit::Whole;
-    for (int row = std::max(rows, 0) + 1; row <= kScreenRows; ++row) {
-        for (int column = 1; column <= kScreenColumns; ++column) {
-            if (!blank_glyph(image.at(row, column).character)) return Fit::TooSmall;
-        }
-    }
-    return Fit::TopRows;
 }
 
 std::optional<ChangedRun> next_changed_run(const ConsoleCells& shown, const ConsoleCells& wanted, int rows,

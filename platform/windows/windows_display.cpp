@@ -113,9 +113,9 @@ void WindowsDisplay::paint(bool hidden, bool last) {
         WriteConsoleW(output_, L"\a", 1, &written, nullptr);
     }
     const ScreenImage& image = *last_;
-    const Fit fit = fit_of(image, window_.rows, window_.columns);
-    // The last screen is the part of the model that fits, never the notice.
-    if (fit == Fit::TooSmall && !last) {
+    // A window too small for all there is to see shows the notice; the last
+    // screen is the part of the model that fits, never the notice.
+    if (!last && !vt::image_fits(image, window_.rows, window_.columns)) {
         if (!notice_shown_) show_notice();
         blinking_ = false;
         return;
