@@ -158,10 +158,13 @@ enum class FileFault : std::uint8_t {
     Other,             // any other failure
 };
 
-template <typename T>
+// A value, or why there is none. At the seam the fault is a FileFault; inside
+// a back end it may be the system's own code (an errno), until it is mapped.
+// The default, FileFault::None or 0, is no fault.
+template <typename T, typename Fault = FileFault>
 struct Outcome {
     T value{};
-    FileFault fault = FileFault::None;
+    Fault fault{};
 };
 
 class FileSystem {
