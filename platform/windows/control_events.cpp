@@ -12,7 +12,9 @@ std::atomic<int> terminate_flag{0};  // the control event
 std::atomic<HANDLE> wake_handle{nullptr};
 
 void wake() {
-    if (HANDLE event = wake_handle.load()) SetEvent(event);
+    // The handler's thread has no one to tell; the flag is set, and the run
+    // reads it at its next text, key or wait.
+    if (HANDLE event = wake_handle.load()) (void)SetEvent(event);
 }
 
 BOOL WINAPI on_control(DWORD control_event) {
@@ -55,13 +57,20 @@ WindowsSignals::WindowsSignals() {
     break_flag = false;
     terminate_flag = 0;
     wake_handle = wake_;
-    SetConsoleCtrlHandler(on_control, TRUE);
+    // Without the handler the break key and the ending requests would go unseen.
+    if (!SetConsoleCtrlHandler(on_control, TRUE)) {
+        const DWORD error = GetLastError();
+        wake_handle = nullptr;
+        (void)CloseHandle(wake_);  // best effort: the error above is the one to report
+        throw std::system_error(static_cast<int>(error), std::system_category());
+    }
 }
 
 WindowsSignals::~WindowsSignals() {
-    SetConsoleCtrlHandler(on_control, FALSE);
+    // Best effort: the process is done with them, and a destructor has no one to tell.
+    (void)SetConsoleCtrlHandler(on_control, FALSE);
     wake_handle = nullptr;
-    CloseHandle(wake_);
+    (void)CloseHandle(wake_);
 }
 
 bool WindowsSignals::take_break_request() { return break_flag.exchange(false); }
@@ -72,6 +81,10 @@ bool WindowsSignals::break_requested() const { return break_flag.load(); }
 
 void WindowsSignals::request_break() { take_control_event(CTRL_BREAK_EVENT); }
 
-void WindowsSignals::drain_wakes() { ResetEvent(wake_); }
+void WindowsSignals::drain_wakes() {
+    // A reset that fails leaves the event set: the next wait returns at once
+    // and looks at the flags again, which is harmless.
+    (void)ResetEvent(wake_);
+}
 
 }  // namespace quarre::windows
