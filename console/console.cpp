@@ -155,7 +155,9 @@ void Console::beep() {
 void Console::wait_for_tone() {
     if (platform_.timer.now() >= tone_end_) return;
     present();
-    sleep_until(tone_end_);
+    // A request to end at once only cuts the wait short: the ending that
+    // called this goes on.
+    (void)sleep_until(tone_end_);
 }
 
 Key Console::next_key() {

@@ -30,7 +30,7 @@ void forget_temporary_file() { registered = 0; }
 void remove_registered_temporary_file() {
     if (registered == 0) return;
     registered = 0;
-    ::unlink(registered_path);
+    (void)::unlink(registered_path);  // best effort: the process is dying
 }
 
 }  // namespace quarre::posix
