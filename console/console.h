@@ -107,7 +107,9 @@ using FaultPlan = std::function<int(Operation)>;
 class Console {
 public:
     explicit Console(Platform& platform, FaultPlan faults = {})
-        : platform_(platform), faults_(std::move(faults)) {}
+        : platform_(platform), faults_(std::move(faults)), files_(*this) {}
+    Console(const Console&) = delete;
+    Console& operator=(const Console&) = delete;
 
     void open_console();
     void close_console();
@@ -147,10 +149,29 @@ public:
     }
 
     const TextScreen& screen() const { return screen_; }
+    // The platform's file system, with the screen shown before each operation
+    // that may take long (a slow disk): no wait comes first to send it.
+    FileSystem& files() { return files_; }
 
 private:
     // Raises the error the fault plan has for `operation`, if any.
     void check_fault(Operation operation);
+
+    class ShowingFiles final : public FileSystem {
+    public:
+        explicit ShowingFiles(Console& console) : console_(console) {}
+        Outcome<FileHandle> create_replacement(std::string_view name) override;
+        FileFault write(FileHandle file, std::span<const std::uint8_t> bytes) override;
+        FileFault commit(FileHandle file) override;
+        void discard(FileHandle file) override;
+        std::string device_name() override;
+
+    private:
+        Console& console_;
+    };
+
+    // The image, and what is pending for the display, sent now.
+    void show_now();
     void break_test();
     [[noreturn]] void terminate(int request);
     void present();
@@ -164,6 +185,7 @@ private:
     TimePoint tone_end_{};                    // when the last requested tone stops
     std::vector<TimePoint> queued_tones_;     // starts of tones waiting for the one before
     std::optional<std::uint64_t> presented_;  // TextScreen::changes() of the image last presented
+    ShowingFiles files_;
 };
 
 // Writes the prompt and "? ", reads one edited line and makes the answer.

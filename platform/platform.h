@@ -97,6 +97,11 @@ public:
     // program next sleeps, so that a wait never shows half a frame; a back
     // end may send it in parts, and sends what changed since the last frame.
     virtual void present(const ScreenImage& image) = 0;
+    // Sends the image presented last, with the bells, now rather than at the
+    // next wait: before work that may take long without one, such as a file
+    // operation on a slow disk. A display that shows each image as it is
+    // presented has nothing to do.
+    virtual void flush() {}
     // Sounds the bell with the next frame.
     virtual void ring_bell() = 0;
     // Shows the last frame and hands the display back with the settings as

@@ -58,17 +58,20 @@ void PrintTo(const Case& c, std::ostream* out) {
     *out << " gives " << testing::PrintToString(c.keys);
 }
 
-std::vector<Key> decode(const Case& c) {
-    KeyDecoder decoder;
-    for (const Read& read : c.reads) {
+std::vector<Key> decode(const std::vector<Read>& reads, std::optional<int> expire_at_ms,
+                        bool behind_multiplexer = false) {
+    KeyDecoder decoder(behind_multiplexer);
+    for (const Read& read : reads) {
         std::vector<std::uint8_t> bytes(read.bytes.begin(), read.bytes.end());
         decoder.feed(bytes, milliseconds(read.at_ms));
     }
-    if (c.expire_at_ms) decoder.expire(milliseconds(*c.expire_at_ms));
+    if (expire_at_ms) decoder.expire(milliseconds(*expire_at_ms));
     std::vector<Key> keys;
     while (auto key = decoder.next()) keys.push_back(*key);
     return keys;
 }
+
+std::vector<Key> decode(const Case& c) { return decode(c.reads, c.expire_at_ms); }
 
 const std::vector<Case> kCases = {
     // Plain bytes.
@@ -158,6 +161,111 @@ class KeyDecoderCases : public testing::TestWithParam<Case> {};
 TEST_P(KeyDecoderCases, DecodesTheStream) { EXPECT_EQ(decode(GetParam()), GetParam().keys); }
 
 INSTANTIATE_TEST_SUITE_P(Streams, KeyDecoderCases, testing::ValuesIn(kCases), named_by(&Case::name));
+
+// The same bytes outside a multiplexer and behind one (tmux, GNU screen),
+// which holds an Esc and sends it together with the next key.
+struct MultiplexerCase {
+    const char* name;
+    std::vector<Read> reads;
+    std::optional<int> expire_at_ms;
+    std::vector<Key> outside;
+    std::vector<Key> inside;
+};
+
+void PrintTo(const MultiplexerCase& c, std::ostream* out) {
+    *out << c.name << ":";
+    for (const Read& read : c.reads)
+        *out << " at " << read.at_ms << " ms " << testing::PrintToString(read.bytes);
+    if (c.expire_at_ms) *out << ", the clock at " << *c.expire_at_ms << " ms";
+    *out << " gives " << testing::PrintToString(c.outside) << " outside, " << testing::PrintToString(c.inside)
+         << " inside";
+}
+
+const std::vector<MultiplexerCase> kMultiplexerCases = {
+    // Esc and a printable byte at once: Esc then that key behind a multiplexer.
+    {"ESC 3",
+     {{0,
+       "\x1b"
+       "3"}},
+     {},
+     {kOther},
+     {kEscKey, ch('3')}},
+    {"com ESC 3 Enter",
+     {{0,
+       "com\x1b"
+       "3\r"}},
+     {},
+     {ch('c'), ch('o'), ch('m'), kOther, kEnterKey},
+     {ch('c'), ch('o'), ch('m'), kEscKey, ch('3'), kEnterKey}},
+    {"ESC letter",
+     {{0,
+       "\x1b"
+       "x"}},
+     {},
+     {kOther},
+     {kEscKey, ch('x')}},
+    {"ESC blank", {{0, "\x1b "}}, {}, {kOther}, {kEscKey, ch(' ')}},
+    {"ESC tilde", {{0, "\x1b~"}}, {}, {kOther}, {kEscKey, ch('~')}},
+    {"ESC capital letter",
+     {{0,
+       "\x1b"
+       "A"}},
+     {},
+     {kOther},
+     {kEscKey, ch('A')}},
+    {"ESC then byte at 49 ms", {{0, "\x1b"}, {49, "3"}}, {}, {kOther}, {kEscKey, ch('3')}},
+    {"ESC then byte at 50 ms", {{0, "\x1b"}, {50, "3"}}, {}, {kEscKey, ch('3')}, {kEscKey, ch('3')}},
+    {"ESC 3 then more letters",
+     {{0,
+       "\x1b"
+       "34"}},
+     {},
+     {kOther, ch('4')},
+     {kEscKey, ch('3'), ch('4')}},
+    // The arrow and function key sequences stay as they are.
+    {"CSI D", {{0, "\x1b[D"}}, {}, {kLeft}, {kLeft}},
+    {"SS3 D", {{0, "\x1bOD"}}, {}, {kLeft}, {kLeft}},
+    {"CSI A", {{0, "\x1b[A"}}, {}, {kOther}, {kOther}},
+    {"SS3 P", {{0, "\x1bOP"}}, {}, {kOther}, {kOther}},
+    {"modified left", {{0, "\x1b[1;3D"}}, {}, {kOther}, {kOther}},
+    {"ESC [ cut short", {{0, "\x1b["}}, 50, {kOther}, {kOther}},
+    {"ESC O cut short", {{0, "\x1bO"}}, 50, {kOther}, {kOther}},
+    // Esc twice, and a lone Esc: as before.
+    {"ESC ESC", {{0, "\x1b\x1b"}}, 50, {kEscKey, kEscKey}, {kEscKey, kEscKey}},
+    {"ESC ESC 3",
+     {{0,
+       "\x1b\x1b"
+       "3"}},
+     {},
+     {kEscKey, kOther},
+     {kEscKey, kEscKey, ch('3')}},
+    {"lone ESC waits", {{0, "\x1b"}}, 49, {}, {}},
+    {"lone ESC counts", {{0, "\x1b"}}, 50, {kEscKey}, {kEscKey}},
+    // Nothing printable after the ESC: an Alt combination everywhere.
+    {"ESC DEL", {{0, "\x1b\x7f"}}, {}, {kOther}, {kOther}},
+    {"ESC BS", {{0, "\x1b\b"}}, {}, {kOther}, {kOther}},
+    {"ESC CR", {{0, "\x1b\r"}}, {}, {kOther}, {kOther}},
+    {"ESC control byte", {{0, "\x1b\x03"}}, {}, {kOther}, {kOther}},
+    {"ESC byte 128", {{0, "\x1b\x80"}}, {}, {kOther}, {kOther}},
+    {"ESC byte 255 then a letter",
+     {{0,
+       "\x1b\xff"
+       "a"}},
+     {},
+     {kOther, ch('a')},
+     {kOther, ch('a')}},
+};
+
+class KeyDecoderBehindAMultiplexer : public testing::TestWithParam<MultiplexerCase> {};
+
+TEST_P(KeyDecoderBehindAMultiplexer, DecodesTheStream) {
+    const MultiplexerCase& c = GetParam();
+    EXPECT_EQ(decode(c.reads, c.expire_at_ms, false), c.outside) << "outside a multiplexer";
+    EXPECT_EQ(decode(c.reads, c.expire_at_ms, true), c.inside) << "behind a multiplexer";
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, KeyDecoderBehindAMultiplexer, testing::ValuesIn(kMultiplexerCases),
+                         named_by(&MultiplexerCase::name));
 
 TEST(KeyDecoder, DeadlineOnlyWhileASequenceIsUnfinished) {
     KeyDecoder decoder;

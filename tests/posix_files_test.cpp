@@ -8,6 +8,7 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,6 +26,7 @@
 #include <vector>
 
 #include "platform/posix/crash_cleanup.h"
+#include "platform/posix/leftovers.h"
 #include "support/test_names.h"
 
 namespace quarre::posix {
@@ -33,6 +35,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr char kName[] = "QUARRE.CFG";
+constexpr uid_t kNobody = 65534;
 
 std::span<const std::uint8_t> bytes_of(std::string_view text) {
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
@@ -86,6 +89,33 @@ std::vector<std::string> temporaries(const fs::path& directory = ".") {
         if (name.starts_with(".QUARRE.CFG")) names.push_back(name);
     }
     return names;
+}
+
+// A temporary file as a living run holds it: open, with its lock taken.
+class LivingRunsFile {
+public:
+    explicit LivingRunsFile(const fs::path& path)
+        : fd_(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+        struct flock range {};
+        range.l_type = F_WRLCK;
+        range.l_whence = SEEK_SET;
+        if (fd_ < 0 || ::fcntl(fd_, F_OFD_SETLK, &range) != 0)
+            throw std::system_error(errno, std::generic_category(), "locking " + path.string());
+    }
+    LivingRunsFile(const LivingRunsFile&) = delete;
+    LivingRunsFile& operator=(const LivingRunsFile&) = delete;
+    ~LivingRunsFile() { ::close(fd_); }
+
+private:
+    int fd_;
+};
+
+// The value of the extended attribute `name` of `path`, empty when it has none.
+std::string attribute(const fs::path& path, const char* name) {
+    std::string value(65536, '\0');
+    const ssize_t size = ::lgetxattr(path.c_str(), name, value.data(), value.size());
+    value.resize(size < 0 ? 0 : static_cast<std::size_t>(size));
+    return value;
 }
 
 // Runs `body` in a child process with a private mount namespace, so that it
@@ -477,6 +507,247 @@ INSTANTIATE_TEST_SUITE_P(FileSystems, TemporaryFiles,
                          ::testing::Values(UnnamedCase{"unnamed_on_tmpfs", false, 0},
                                            UnnamedCase{"named_without_proc", true, 1}),
                          named_by(&UnnamedCase::name));
+
+// In a sticky directory that anybody may write, a link is followed only when
+// it is the user's own or the directory owner's, at every step of a chain.
+struct PlantedLinkCase {
+    const char* name;
+    mode_t directory_mode;
+    uid_t directory_owner;
+    uid_t link_owner;
+    uid_t inner_link_owner;  // of a second link in a second such directory; 0 for none
+    bool followed;
+};
+void PrintTo(const PlantedLinkCase& c, std::ostream* out) { *out << c.name; }
+
+class PlantedLinks : public PosixFilesTest, public ::testing::WithParamInterface<PlantedLinkCase> {};
+
+TEST_P(PlantedLinks, AreRefusedUnlessTheUsersOrTheDirectoryOwners) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to own links as other users";
+    const PlantedLinkCase& c = GetParam();
+    put("real.cfg", "old\r\n");
+    for (const char* shared : {"shared", "inner"}) {
+        fs::create_directory(shared);
+        ASSERT_EQ(::chown(shared, c.directory_owner, c.directory_owner), 0);
+        ASSERT_EQ(::chmod(shared, c.directory_mode), 0);
+    }
+    const char* first_target = c.inner_link_owner != 0 ? "../inner/link" : "../real.cfg";
+    fs::create_symlink(first_target, "shared/QUARRE.CFG");
+    ASSERT_EQ(::lchown("shared/QUARRE.CFG", c.link_owner, c.link_owner), 0);
+    if (c.inner_link_owner != 0) {
+        fs::create_symlink("../real.cfg", "inner/link");
+        ASSERT_EQ(::lchown("inner/link", c.inner_link_owner, c.inner_link_owner), 0);
+    }
+    fs::current_path("shared");
+
+    const FileFault fault = replace("new\r\n");
+    fs::current_path(directory_);
+    EXPECT_EQ(fault, c.followed ? FileFault::None : FileFault::AccessRefused);
+    EXPECT_EQ(contents("real.cfg"), c.followed ? "new\r\n" : "old\r\n");
+    EXPECT_EQ(fs::read_symlink("shared/QUARRE.CFG"), first_target);
+    struct stat link {};
+    ASSERT_EQ(::lstat("shared/QUARRE.CFG", &link), 0);
+    EXPECT_EQ(link.st_uid, c.link_owner);
+    EXPECT_TRUE(temporaries().empty());
+    EXPECT_TRUE(temporaries("shared").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Owners, PlantedLinks,
+    ::testing::Values(
+        PlantedLinkCase{"another_users_link", 01777, 0, kNobody, 0, false},
+        PlantedLinkCase{"the_users_own_link", 01777, 0, 0, 0, true},
+        PlantedLinkCase{"the_directory_owners_link", 01777, 1234, 1234, 0, true},
+        PlantedLinkCase{"another_users_link_in_a_directory_of_a_third", 01777, 1234, kNobody, 0, false},
+        PlantedLinkCase{"another_users_link_further_along", 01777, 0, 0, kNobody, false},
+        // Not sticky, or not writable by all: the directory's
+        // owner chose who may put links there.
+        PlantedLinkCase{"another_users_link_without_the_sticky_bit", 0777, 0, kNobody, 0, true},
+        PlantedLinkCase{"another_users_link_in_a_sticky_private_directory", 01775, 0, kNobody, 0, true}),
+    named_by(&PlantedLinkCase::name));
+
+// Rights that an ACL gives, and the user's own attributes, come with the new file.
+TEST_F(PosixFilesTest, AReplacedFileKeepsItsAclAndAttributes) {
+    put(kName, "old\r\n");
+    ASSERT_EQ(::chmod(kName, 0640), 0);
+    if (std::system("setfacl -m u:nobody:rw QUARRE.CFG 2>/dev/null") != 0)
+        GTEST_SKIP() << "setfacl is missing, or this file system has no ACLs";
+    if (::lsetxattr(kName, "user.x", "kept", 4, 0) != 0)
+        GTEST_SKIP() << "this file system has no user attributes";
+    const std::string acl = attribute(kName, "system.posix_acl_access");
+    ASSERT_FALSE(acl.empty());
+
+    ASSERT_EQ(replace("new\r\n"), FileFault::None);
+    EXPECT_EQ(contents(kName), "new\r\n");
+    EXPECT_EQ(attribute(kName, "system.posix_acl_access"), acl);
+    EXPECT_EQ(attribute(kName, "user.x"), "kept");
+    EXPECT_EQ(mode_of(kName), 0660u);  // the group bits are the ACL's mask
+}
+
+// A leftover is a regular file of the user's own, of the temporary files'
+// name, that no living run holds; nothing else of that directory goes.
+TEST_F(PosixFilesTest, TheLeftoversOfEndedRunsAreRemovedAndNothingElse) {
+    put(kName, "old\r\n");
+    put(".QUARRE.CFG.ab12CD", "left by a killed run");
+    put(".QUARRE.CFG.Zz9900", "");
+    const LivingRunsFile living(".QUARRE.CFG.living");
+    std::vector<std::string> kept = {".QUARRE.CFG.abc",   ".QUARRE.CFG.abcdefg", ".QUARRE.CFG.abc-ef",
+                                     "QUARRE.CFG.abcdef", ".QUARRE.CFG-abcdef",  ".OTHER.CFG.abcdef",
+                                     ".QUARRE.CFG.living"};
+    for (const std::string& name : kept)
+        if (!fs::exists(name)) put(name, "not a leftover");
+    put("elsewhere", "a link's target");
+    fs::create_symlink("elsewhere", ".QUARRE.CFG.link01");
+    fs::create_directory(".QUARRE.CFG.dir001");
+    kept.insert(kept.end(), {".QUARRE.CFG.link01", ".QUARRE.CFG.dir001", "elsewhere"});
+    if (::geteuid() == 0) {
+        put(".QUARRE.CFG.nobody", "another user's");
+        ASSERT_EQ(::chown(".QUARRE.CFG.nobody", kNobody, kNobody), 0);
+        kept.push_back(".QUARRE.CFG.nobody");
+    }
+
+    ASSERT_EQ(replace("new\r\n"), FileFault::None);
+    EXPECT_EQ(contents(kName), "new\r\n");
+    EXPECT_FALSE(fs::exists(".QUARRE.CFG.ab12CD"));
+    EXPECT_FALSE(fs::exists(".QUARRE.CFG.Zz9900"));
+    for (const std::string& name : kept) EXPECT_TRUE(fs::exists(fs::symlink_status(name))) << name;
+    EXPECT_EQ(contents("elsewhere"), "a link's target");
+}
+
+// Where the file system has no unnamed files, the leftovers go from the
+// directory the temporary file is made in, the link target's; a run that is
+// still writing keeps its file, and both end with a whole file.
+TEST_F(PosixFilesTest, ANamedTemporaryOfALivingRunIsKeptWhileLeftoversGo) {
+    const fs::path mount_point = directory_ / "disk";
+    const auto result = in_private_mounts([&] {
+        if (std::string failed = mount_tmpfs(mount_point, "size=64k"); !failed.empty()) return failed;
+        if (::mount("quarre-no-proc", "/proc", "tmpfs", 0, "size=4k") != 0)
+            return std::string("hiding /proc failed");
+        fs::create_directory(mount_point / "conf");
+        put(mount_point / "conf" / "real.cfg", "old\r\n");
+        put(mount_point / "conf" / ".QUARRE.CFG.dead00", "left");
+        fs::create_symlink("conf/real.cfg", mount_point / kName);
+        if (::chdir(mount_point.c_str()) != 0) return std::string("chdir failed");
+
+        std::string faults;
+        PosixFileSystem living;
+        const auto [file, fault] = living.create_replacement(kName);
+        if (fault != FileFault::None) return "create " + std::to_string(static_cast<int>(fault));
+        living.write(file, bytes_of("first\r\n"));
+        const std::vector<std::string> open = temporaries("conf");
+        if (open.size() != 1) faults += std::to_string(open.size()) + " temporaries of the living run; ";
+
+        PosixFileSystem other;
+        const auto [second, second_fault] = other.create_replacement(kName);
+        if (second_fault != FileFault::None)
+            return "second create " + std::to_string(static_cast<int>(fault));
+        if (fs::exists("conf/.QUARRE.CFG.dead00")) faults += "leftover kept; ";
+        for (const std::string& name : open)
+            if (!fs::exists(fs::path("conf") / name)) faults += "the living run's file removed; ";
+        other.write(second, bytes_of("second\r\n"));
+        if (const FileFault failed = other.commit(second); failed != FileFault::None)
+            faults += "second commit " + std::to_string(static_cast<int>(failed)) + "; ";
+        if (const FileFault failed = living.commit(file); failed != FileFault::None)
+            faults += "first commit " + std::to_string(static_cast<int>(failed)) + "; ";
+        if (contents("conf/real.cfg") != "first\r\n") faults += "not the last file written; ";
+        if (!temporaries("conf").empty()) faults += "temporary left; ";
+        return faults;
+    });
+    if (!result) GTEST_SKIP() << "mounts are not permitted here";
+    EXPECT_EQ(*result, "");
+}
+
+// Runs side by side in one directory, each taking the others' files for
+// leftovers if it could: every one ends with a whole file.
+TEST_F(PosixFilesTest, ConcurrentRunsAllEndWithAWholeFile) {
+    constexpr int kRuns = 4;
+    constexpr int kSavings = 60;
+    const fs::path mount_point = directory_ / "disk";
+    const auto result = in_private_mounts([&] {
+        if (std::string failed = mount_tmpfs(mount_point, "size=1m"); !failed.empty()) return failed;
+        if (::chdir(mount_point.c_str()) != 0) return std::string("chdir failed");
+        std::string faults;
+        for (const bool hide_proc : {false, true}) {
+            if (hide_proc && ::mount("quarre-no-proc", "/proc", "tmpfs", 0, "size=4k") != 0)
+                return std::string("hiding /proc failed");
+            put(".QUARRE.CFG.dead00", "left");
+            std::vector<pid_t> runs;
+            for (int run = 0; run < kRuns; ++run) {
+                const pid_t child = ::fork();
+                if (child == 0) {
+                    PosixFileSystem disk;
+                    const std::string line = "RUN " + std::to_string(run) + "\r\n";
+                    for (int saving = 0; saving < kSavings; ++saving) {
+                        const auto [file, fault] = disk.create_replacement(kName);
+                        if (fault != FileFault::None || disk.write(file, bytes_of(line)) != FileFault::None ||
+                            disk.commit(file) != FileFault::None)
+                            ::_exit(1);
+                    }
+                    ::_exit(0);
+                }
+                runs.push_back(child);
+            }
+            for (const pid_t run : runs) {
+                int status = 0;
+                ::waitpid(run, &status, 0);
+                if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) faults += "a saving failed; ";
+            }
+            const std::string file = contents(kName);
+            if (!file.starts_with("RUN ") || file.size() != 7) faults += "not whole: " + file + "; ";
+            if (!temporaries().empty()) faults += "temporary left; ";
+        }
+        return faults;
+    });
+    if (!result) GTEST_SKIP() << "mounts are not permitted here";
+    EXPECT_EQ(*result, "");
+}
+
+TEST(TemporaryNames, AreTheBaseAndSixLettersOrDigits) {
+    EXPECT_TRUE(is_temporary_name(".QUARRE.CFG.aZ09xy", "QUARRE.CFG"));
+    EXPECT_TRUE(is_temporary_name(".real.cfg.AAAAAA", "real.cfg"));
+    for (const char* name : {".QUARRE.CFG.aZ09x", ".QUARRE.CFG.aZ09xyz", ".QUARRE.CFG.aZ0.xy",
+                             "QUARRE.CFG.aZ09xy", "xQUARRE.CFG.aZ09xy", ".QUARRE.CFGxaZ09xy",
+                             ".QUARRE.CFG.aZ09x\xe9", ".OTHER.CFG.aZ09xy", ".QUARRE.CFG.", ""})
+        EXPECT_FALSE(is_temporary_name(name, "QUARRE.CFG")) << name;
+}
+
+// The crash clean-up knows the name before the call that makes it: a name
+// not there yet is nothing to remove, and one that is there is removed only
+// if it is this run's file.
+TEST_F(PosixFilesTest, TheCrashCleanupRemovesOnlyThisRunsFile) {
+    constexpr char kTemporary[] = ".QUARRE.CFG.crash1";
+    register_temporary_file(kTemporary);
+    remove_registered_temporary_file();  // not made yet
+    EXPECT_FALSE(fs::exists(kTemporary));
+
+    // Made by the create, which then died before it could say so.
+    register_temporary_file(kTemporary);
+    put(kTemporary, "");
+    remove_registered_temporary_file();
+    EXPECT_FALSE(fs::exists(kTemporary));
+
+    // The name was another living run's: the create failed with EEXIST.
+    {
+        const LivingRunsFile other(kTemporary);
+        register_temporary_file(kTemporary);
+        remove_registered_temporary_file();
+        EXPECT_TRUE(fs::exists(kTemporary));
+    }
+    fs::remove(kTemporary);
+
+    // This run's file is open: the name is removed only while it names that file.
+    const int own = ::open("own", O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(own, 0);
+    put(kTemporary, "");
+    register_temporary_file(kTemporary, own);
+    remove_registered_temporary_file();
+    EXPECT_TRUE(fs::exists(kTemporary));
+    ASSERT_EQ(::rename("own", kTemporary), 0);
+    register_temporary_file(kTemporary, own);
+    remove_registered_temporary_file();
+    EXPECT_FALSE(fs::exists(kTemporary));
+    ::close(own);
+}
 
 TEST_F(PosixFilesTest, TheDeviceIsTheMountPointOfTheCurrentDirectory) {
     const fs::path mount_point = fs::canonical(directory_) / "my disk";

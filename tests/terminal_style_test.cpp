@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <optional>
+#include <string>
 
 #include "platform/posix/terminal_detection.h"
 
@@ -8,6 +10,20 @@ namespace quarre::posix {
 namespace {
 
 using namespace quarre::vt;  // the VT pieces this back end draws and reads with
+
+const char* shown(const char* value) { return value == nullptr ? "(unset)" : value; }
+
+std::string describe(const TerminalEnvironment& environment) {
+    return std::string("TERM ") + shown(environment.term) + ", COLORTERM " + shown(environment.colorterm) +
+           ", NO_COLOR " + shown(environment.no_color) + ", TMUX " + shown(environment.tmux) + ", STY " +
+           shown(environment.sty);
+}
+
+std::string describe(const std::optional<TerminfoEntry>& entry) {
+    if (!entry) return "no entry";
+    return std::string(entry->back_colour_erase ? "bce" : "no bce") + ", colors " +
+           (entry->colours ? std::to_string(*entry->colours) : "not known");
+}
 
 TEST(TerminalStyle, ColourModeFromTheEnvironment) {
     struct Case {
@@ -36,10 +52,122 @@ TEST(TerminalStyle, ColourModeFromTheEnvironment) {
         {nullptr, nullptr, nullptr, ColourMode::Monochrome},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(colour_mode_for(c.term, c.colorterm, c.no_color), c.mode)
-            << (c.term ? c.term : "(unset)") << " / " << (c.colorterm ? c.colorterm : "(unset)") << " / "
-            << (c.no_color ? c.no_color : "(unset)");
+        // Without a terminfo entry, as these all are here.
+        const TerminalEnvironment environment{
+            .term = c.term, .colorterm = c.colorterm, .no_color = c.no_color};
+        EXPECT_EQ(colour_mode_for(environment, std::nullopt), c.mode) << describe(environment);
     }
+}
+
+// An entry's `colors` decides over the name; NO_COLOR over both; GNU screen
+// drops the COLORTERM it passes in from outside.
+TEST(TerminalStyle, ColourModeFromTheEntryAndTheMultiplexer) {
+    const TerminfoEntry eight{.colours = 8};
+    const TerminfoEntry many{.back_colour_erase = true, .colours = 256};
+    const TerminfoEntry none{.colours = -1};
+    const TerminfoEntry seven{.colours = 7};
+    const TerminfoEntry unknown{};  // its numbers were cut short
+    struct Case {
+        TerminalEnvironment environment;
+        std::optional<TerminfoEntry> entry;
+        ColourMode mode;
+    } cases[] = {
+        // xterm-r6 and a user's own entry without colours.
+        {{.term = "xterm-r6"}, none, ColourMode::Monochrome},
+        {{.term = "quarre-plain"}, none, ColourMode::Monochrome},
+        {{.term = "xterm", .colorterm = "truecolor"}, none, ColourMode::Monochrome},
+        {{.term = "xterm"}, seven, ColourMode::Monochrome},
+        {{.term = "xterm"}, TerminfoEntry{.colours = 0}, ColourMode::Monochrome},
+        // A vt100 entry with colours, and more colours than eight.
+        {{.term = "vt100"}, eight, ColourMode::Ansi16},
+        {{.term = "dumb"}, eight, ColourMode::Ansi16},
+        {{.term = "xterm-256color"}, many, ColourMode::Ansi16},
+        {{.term = "xterm-256color", .colorterm = "truecolor"}, many, ColourMode::TrueColour},
+        {{.term = "vt100", .colorterm = "24bit"}, eight, ColourMode::TrueColour},
+        // An entry that does not say: the name rule.
+        {{.term = "vt100"}, unknown, ColourMode::Monochrome},
+        {{.term = "xterm"}, unknown, ColourMode::Ansi16},
+        {{.term = "xterm", .no_color = "1"}, many, ColourMode::Monochrome},
+        {{.term = "vt100", .no_color = "1"}, eight, ColourMode::Monochrome},
+        {{.term = "vt100", .no_color = ""}, eight, ColourMode::Ansi16},
+        // GNU screen: its own TERM and STY.
+        {{.term = "screen", .colorterm = "truecolor", .sty = "1234.pts-0.host"}, eight, ColourMode::Ansi16},
+        {{.term = "screen.xterm-256color", .colorterm = "truecolor", .sty = "1234.pts-0.host"},
+         many,
+         ColourMode::Ansi16},
+        {{.term = "screen", .colorterm = "24bit", .sty = "1234.pts-0.host"},
+         std::nullopt,
+         ColourMode::Ansi16},
+        {{.term = "screen",
+          .colorterm = "truecolor",
+          .tmux = "/tmp/tmux-0/default,1,0",
+          .sty = "1234.pts-0.host"},
+         eight,
+         ColourMode::Ansi16},
+        {{.term = "screen", .colorterm = "truecolor", .no_color = "1", .sty = "1234.pts-0.host"},
+         eight,
+         ColourMode::Monochrome},
+        // Not inside GNU screen: tmux's TERM, a screen left (STY kept) for
+        // another terminal, screen's TERM without its STY.
+        {{.term = "screen", .colorterm = "truecolor", .tmux = "/tmp/tmux-0/default,1,0"},
+         eight,
+         ColourMode::TrueColour},
+        {{.term = "tmux-256color", .colorterm = "truecolor", .sty = "1234.pts-0.host"},
+         many,
+         ColourMode::TrueColour},
+        {{.term = "xterm-256color", .colorterm = "truecolor", .sty = "1234.pts-0.host"},
+         many,
+         ColourMode::TrueColour},
+        {{.term = "screen", .colorterm = "truecolor", .sty = ""}, eight, ColourMode::TrueColour},
+        {{.term = "screenplay", .colorterm = "truecolor", .sty = "1234.pts-0.host"},
+         eight,
+         ColourMode::TrueColour},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(colour_mode_for(c.environment, c.entry), c.mode)
+            << describe(c.environment) << "; " << describe(c.entry);
+}
+
+// The cheap erase only where it is certain: the entry has bce, or tmux is the
+// multiplexer nearest the program.
+TEST(TerminalStyle, ErasesInTheCurrentColourOnlyWhereCertain) {
+    const TerminfoEntry bce{.back_colour_erase = true, .colours = 8};
+    const TerminfoEntry plain{.colours = 8};
+    constexpr const char* kTmux = "/tmp/tmux-1000/default,4242,0";
+    constexpr const char* kSty = "1234.pts-0.host";
+    struct Case {
+        TerminalEnvironment environment;
+        std::optional<TerminfoEntry> entry;
+        bool erases;
+    } cases[] = {
+        {{.term = "xterm-256color"}, bce, true},
+        {{.term = "quarre-plain"}, plain, false},
+        {{.term = "quarre-none"}, std::nullopt, false},  // in doubt
+        {{}, std::nullopt, false},
+        {{.term = "tmux-256color", .tmux = kTmux}, plain, true},
+        {{.term = "screen", .tmux = kTmux}, plain, true},  // tmux's default TERM
+        {{.term = "xterm", .tmux = kTmux}, std::nullopt, true},
+        {{.term = "screen", .tmux = ""}, plain, false},
+        // GNU screen inside tmux keeps TMUX; tmux inside GNU screen keeps STY.
+        {{.term = "screen", .tmux = kTmux, .sty = kSty}, plain, false},
+        {{.term = "screen.xterm-256color", .tmux = kTmux, .sty = kSty}, plain, false},
+        {{.term = "screen-256color", .tmux = kTmux, .sty = kSty}, plain, false},
+        {{.term = "tmux", .tmux = kTmux, .sty = kSty}, plain, true},
+        {{.term = "tmux-256color", .tmux = kTmux, .sty = kSty}, plain, true},
+        {{.term = "tmuxed", .tmux = kTmux, .sty = kSty}, plain, false},
+        {{.term = "screen", .sty = kSty}, plain, false},
+        {{.term = "screen", .tmux = kTmux, .sty = kSty}, bce, true},  // the entry says so
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(erases_in_current_colour(c.environment, c.entry), c.erases)
+            << describe(c.environment) << "; " << describe(c.entry);
+}
+
+TEST(TerminalStyle, InsideAMultiplexerWhereTmuxOrGnuScreenSaySo) {
+    EXPECT_FALSE(inside_multiplexer({.term = "screen"}));
+    EXPECT_FALSE(inside_multiplexer({.term = "tmux-256color", .tmux = "", .sty = ""}));
+    EXPECT_TRUE(inside_multiplexer({.term = "xterm", .tmux = "/tmp/tmux-0/default,1,0"}));
+    EXPECT_TRUE(inside_multiplexer({.term = "xterm", .sty = "1234.pts-0.host"}));
 }
 
 TEST(TerminalStyle, GlyphModeFromTheCharacterSet) {

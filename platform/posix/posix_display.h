@@ -46,8 +46,8 @@ public:
     // from a stop; sends nothing when the terminal already shows it. A frame
     // is one write, continued until all of it is out or the terminal is gone,
     // so that the terminal never shows half of one. Run by every wait before
-    // it sleeps.
-    void flush();
+    // it sleeps, and asked for before a file operation.
+    void flush() override;
 
 private:
     struct Size {

@@ -9,8 +9,11 @@
 #include <climits>
 #include <random>
 
+#include "platform/posix/access_rights.h"
 #include "platform/posix/crash_cleanup.h"
 #include "platform/posix/file_faults.h"
+#include "platform/posix/leftovers.h"
+#include "platform/posix/temporary_lock.h"
 
 namespace quarre::posix {
 namespace {
@@ -18,12 +21,13 @@ namespace {
 // A chain of links longer than this is a loop, or a trap.
 constexpr int kMaxLinkLevels = 8;
 constexpr std::string_view kTemporarySuffix = ".XXXXXX";
+constexpr mode_t kTemporaryMode = 0600;
 constexpr mode_t kNewFileMode = 0666;
 constexpr mode_t kPermissionBits = 0777;
 constexpr mode_t kAnyWriteBit = 0222;
 constexpr int kMountPointField = 4;
-// Tries at a free name for an unnamed file before the rename gives up.
-constexpr int kLinkNameTries = 100;
+// Tries at a free name for a temporary file before the create gives up.
+constexpr int kNameTries = 100;
 constexpr std::string_view kNameCharacters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 
 std::string directory_of(const std::string& path) {
@@ -53,6 +57,19 @@ struct Target {
     struct stat status {};
 };
 
+// A link in a sticky directory that anybody may write (such as /tmp) is
+// followed only when it is the user's own or the directory owner's: one that
+// another user planted there would make this run replace a file of the
+// user's choosing for them. The kernel's protected_symlinks refuses an open
+// through it alike, but this program follows links itself.
+int planted_link_refusal(const std::string& path, const struct stat& link) {
+    struct stat directory {};
+    if (::stat(directory_of(path).c_str(), &directory) != 0) return errno;
+    const bool shared = (directory.st_mode & S_ISVTX) != 0 && (directory.st_mode & S_IWOTH) != 0;
+    if (!shared || link.st_uid == ::geteuid() || link.st_uid == directory.st_uid) return 0;
+    return EACCES;
+}
+
 ErrnoOutcome<Target> follow_links(std::string path) {
     for (int level = 0; level <= kMaxLinkLevels; ++level) {
         Target target{path, false, {}};
@@ -62,6 +79,7 @@ ErrnoOutcome<Target> follow_links(std::string path) {
         }
         target.exists = true;
         if (!S_ISLNK(target.status.st_mode)) return {std::move(target), 0};
+        if (const int refused = planted_link_refusal(path, target.status); refused != 0) return {{}, refused};
 
         std::array<char, PATH_MAX> link{};
         const ssize_t length = ::readlink(path.c_str(), link.data(), link.size());
@@ -91,26 +109,31 @@ mode_t current_umask() {
     return mask;
 }
 
-// Gives the new file the owner, group and permission bits of the one it
-// replaces, or the mode a newly created file would get. Where the process may
-// not give a file away, or the file system keeps modes of its own (EPERM), the
-// defaults stay.
+// Gives the new file the owner, group, permission bits and extended
+// attributes of the one it replaces, or the mode a newly created file would
+// get. Where the process may not give a file away (EPERM), the owner and
+// group stay the process's; a mode that cannot be set fails the create, as
+// the file would keep the temporary file's 0600.
 int take_over_attributes(int fd, const Target& target) {
-    mode_t mode = kNewFileMode & ~current_umask();
-    if (target.exists) {
-        mode = target.status.st_mode & kPermissionBits;
-        struct stat own {};
-        if (::fstat(fd, &own) != 0) return errno;
-        if (own.st_uid != target.status.st_uid || own.st_gid != target.status.st_gid) {
-            if (::fchown(fd, target.status.st_uid, target.status.st_gid) != 0) {
-                if (errno != EPERM) return errno;
-                if (::fchown(fd, static_cast<uid_t>(-1), target.status.st_gid) != 0 && errno != EPERM) {
-                    return errno;
-                }
+    if (!target.exists) {
+        if (::fchmod(fd, kNewFileMode & ~current_umask()) != 0) return errno;
+        return 0;
+    }
+    struct stat own {};
+    if (::fstat(fd, &own) != 0) return errno;
+    if (own.st_uid != target.status.st_uid || own.st_gid != target.status.st_gid) {
+        if (::fchown(fd, target.status.st_uid, target.status.st_gid) != 0) {
+            if (errno != EPERM) return errno;
+            if (::fchown(fd, static_cast<uid_t>(-1), target.status.st_gid) != 0 && errno != EPERM) {
+                return errno;
             }
         }
     }
-    if (::fchmod(fd, mode) != 0 && errno != EPERM) return errno;
+    // The mode first, no wider than the old file's rights even if its ACL is
+    // then refused; the ACL, once set, gives the mode its own bits back.
+    const auto attributes = attributes_to_copy(target.path);
+    if (::fchmod(fd, narrowest_mode(attributes, target.status.st_mode & kPermissionBits)) != 0) return errno;
+    if (attributes) copy_attributes(fd, *attributes);
     return 0;
 }
 
@@ -120,7 +143,7 @@ int take_over_attributes(int fd, const Target& target) {
 // temporary file says what is wrong.
 int open_unnamed(const std::string& directory) {
 #ifdef O_TMPFILE
-    const int fd = ::open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    const int fd = ::open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, kTemporaryMode);
     if (fd < 0) return -1;
     if (::access("/proc/self/fd", X_OK) != 0) {
         ::close(fd);
@@ -133,19 +156,60 @@ int open_unnamed(const std::string& directory) {
 #endif
 }
 
+// Makes the six X at the end of `pattern` random.
+void randomise(std::string& pattern, std::random_device& random) {
+    std::uniform_int_distribution<std::size_t> pick(0, kNameCharacters.size() - 1);
+    for (std::size_t at = pattern.size() - (kTemporarySuffix.size() - 1); at < pattern.size(); ++at)
+        pattern[at] = kNameCharacters[pick(random)];
+}
+
 // Gives the unnamed file `fd` a free name `pattern` in its directory, the
-// six X at its end made random; the error of the link, or 0.
+// six X at its end made random; the error of the link, or 0. The name is
+// registered with the crash clean-up before the link makes it.
 int link_unnamed(int fd, std::string& pattern) {
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
     std::random_device random;
-    std::uniform_int_distribution<std::size_t> pick(0, kNameCharacters.size() - 1);
-    for (int attempt = 0; attempt < kLinkNameTries; ++attempt) {
-        for (std::size_t at = pattern.size() - (kTemporarySuffix.size() - 1); at < pattern.size(); ++at)
-            pattern[at] = kNameCharacters[pick(random)];
+    for (int attempt = 0; attempt < kNameTries; ++attempt) {
+        randomise(pattern, random);
+        register_temporary_file(pattern.c_str(), fd);
         if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, pattern.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+        forget_temporary_file();
         if (errno != EEXIST) return errno;
     }
     return EEXIST;
+}
+
+// Creates and locks a temporary file of a free name `pattern`, as mkstemp
+// would but with the name chosen first, so that the crash clean-up knows it
+// before the create makes it. A clean-up of another run may take the file
+// for a leftover in the moment between its create and its lock; then its
+// name has gone once the lock is held, and another is made. The descriptor,
+// or -1 and errno.
+int create_named(std::string& pattern) {
+    std::random_device random;
+    for (int attempt = 0; attempt < kNameTries; ++attempt) {
+        randomise(pattern, random);
+        register_temporary_file(pattern.c_str());
+        const int fd =
+            ::open(pattern.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kTemporaryMode);
+        if (fd < 0) {
+            const int error = errno;
+            forget_temporary_file();
+            if (error == EEXIST) continue;
+            errno = error;
+            return -1;
+        }
+        registered_file_is_open(fd);
+        hold_temporary_lock(fd);
+        struct stat own {};
+        struct stat by_name {};
+        if (::fstat(fd, &own) == 0 && ::lstat(pattern.c_str(), &by_name) == 0 && same_file(own, by_name))
+            return fd;
+        forget_temporary_file();
+        ::close(fd);
+    }
+    errno = EEXIST;
+    return -1;
 }
 
 std::string current_directory() {
@@ -205,22 +269,27 @@ Outcome<FileHandle> PosixFileSystem::create_replacement(std::string_view name) {
     if (const int refused = refusal(target); refused != 0) return {{}, file_fault_of(refused)};
 
     const std::string directory = directory_of(target.path);
+    remove_leftovers(directory, base_of(name));
     std::string temporary = directory == "." ? std::string() : directory + "/";
     temporary.append(".").append(base_of(name)).append(kTemporarySuffix);
     int fd = open_unnamed(directory);
     const bool unnamed = fd >= 0;
-    if (!unnamed) {
-        fd = ::mkstemp(temporary.data());
+    if (unnamed) {
+        // Locked before it has a name, so no clean-up ever takes it for a
+        // leftover; the lock belongs to the open file and stays with it
+        // through the link.
+        hold_temporary_lock(fd);
+    } else {
+        fd = create_named(temporary);
         if (fd < 0) return {{}, file_fault_of(errno)};
-        register_temporary_file(temporary.c_str());
     }
 
     if (const int failed = take_over_attributes(fd, target); failed != 0) {
-        ::close(fd);
         if (!unnamed) {
             ::unlink(temporary.c_str());
             forget_temporary_file();
         }
+        ::close(fd);
         return {{}, file_fault_of(failed)};
     }
     open_.emplace(fd, Replacement{std::move(temporary), std::move(target.path), unnamed});
@@ -250,7 +319,6 @@ int PosixFileSystem::commit_file(FileHandle file) {
         std::string temporary = replacement.temporary;
         if (error == 0) error = link_unnamed(file.id, temporary);
         if (error == 0) {
-            register_temporary_file(temporary.c_str());
             if (::rename(temporary.c_str(), replacement.target.c_str()) != 0) {
                 error = errno;
                 ::unlink(temporary.c_str());
@@ -261,6 +329,10 @@ int PosixFileSystem::commit_file(FileHandle file) {
         ::close(file.id);
         if (error != 0) return error;
     } else {
+        // A duplicate keeps the file's lock through a slow rename, after the
+        // close has said whether the file system stored everything.
+        const int lock = ::fcntl(file.id, F_DUPFD_CLOEXEC, 0);
+        registered_file_is_open(lock);
         // The descriptor is gone after close whatever it reports; EINTR there
         // loses nothing once fsync has succeeded.
         if (::close(file.id) != 0 && error == 0 && errno != EINTR) error = errno;
@@ -268,6 +340,7 @@ int PosixFileSystem::commit_file(FileHandle file) {
             error = errno;
         if (error != 0) ::unlink(replacement.temporary.c_str());
         forget_temporary_file();
+        if (lock >= 0) ::close(lock);
         if (error != 0) return error;
     }
 
@@ -286,11 +359,13 @@ int PosixFileSystem::commit_file(FileHandle file) {
 void PosixFileSystem::discard(FileHandle file) {
     const auto found = open_.find(file.id);
     if (found == open_.end()) return;
-    ::close(file.id);  // an unnamed file is gone with it
+    // A named file loses its name while its lock is held; an unnamed one is
+    // gone with the close.
     if (!found->second.unnamed) {
         ::unlink(found->second.temporary.c_str());
         forget_temporary_file();
     }
+    ::close(file.id);
     open_.erase(found);
 }
 

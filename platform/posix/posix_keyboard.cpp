@@ -6,14 +6,19 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <csignal>
 #include <utility>
 
 #include "platform/posix/waiting.h"
 
 namespace quarre::posix {
 
-PosixKeyboard::PosixKeyboard(PosixSignals& signals, std::function<void()> before_sleep, int input_fd)
-    : signals_(signals), before_sleep_(std::move(before_sleep)), input_fd_(input_fd) {}
+PosixKeyboard::PosixKeyboard(PosixSignals& signals, std::function<void()> before_sleep, int input_fd,
+                             bool behind_multiplexer)
+    : signals_(signals),
+      before_sleep_(std::move(before_sleep)),
+      input_fd_(input_fd),
+      decoder_(behind_multiplexer) {}
 
 Wake PosixKeyboard::wait_key(std::optional<TimePoint> deadline, Key& key) {
     for (;;) {
@@ -38,22 +43,23 @@ Wake PosixKeyboard::wait_key(std::optional<TimePoint> deadline, Key& key) {
         // a paste is shown once, when it is in, not key by key. Only a read
         // that filled the buffer (or none yet) can have left some: after any other
         // (a key typed, the end of a paste) the frame goes out without a look.
-        Woken woken = read_filled_ ? wait_for(signals_.wake_fd(), input_fd_, kAlreadyPassed) : Woken::Other;
-        if (woken == Woken::Other) {
+        PollResult polled =
+            read_filled_ ? wait_for(signals_.wake_fd(), input_fd_, kAlreadyPassed) : PollResult::Other;
+        if (polled == PollResult::Other) {
             if (before_sleep_) before_sleep_();
-            woken = wait_for(signals_.wake_fd(), input_fd_, until);
+            polled = wait_for(signals_.wake_fd(), input_fd_, until);
         }
-        switch (woken) {
-            case Woken::Input:
+        switch (polled) {
+            case PollResult::Input:
                 read_input();
                 break;
-            case Woken::InputClosed:
+            case PollResult::InputClosed:
                 end_input(EBADF);
                 break;
-            case Woken::Signal:
+            case PollResult::Signal:
                 signals_.drain_wakes();
                 break;
-            case Woken::Other:
+            case PollResult::Other:
                 break;
         }
     }
@@ -66,10 +72,31 @@ void PosixKeyboard::read_input() {
     if (count > 0) {
         decoder_.feed(std::span(buffer.data(), static_cast<std::size_t>(count)), monotonic_now());
     } else if (count == 0) {
-        end_input(0);
+        // On a terminal in raw mode a read returns nothing only once it has hung up.
+        if (terminal_gone()) {
+            hang_up();
+        } else {
+            end_input(0);
+        }
+    } else if (errno == EIO) {
+        hang_up();
     } else if (errno != EINTR && errno != EAGAIN) {
-        end_input(errno);  // a terminal that has gone away (EIO) ends the input like its end
+        end_input(errno);
     }
+}
+
+bool PosixKeyboard::terminal_gone() const {
+    // Asked only at the end of the input: a pipe or a file answers ENOTTY.
+    termios settings{};
+    return ::tcgetattr(input_fd_, &settings) != 0 && errno == EIO;
+}
+
+void PosixKeyboard::hang_up() {
+    // The terminal has gone away (its window closed) and no SIGHUP came, as
+    // for a program outside the session leader's process group: the run
+    // ends as a hang-up, not as the user's break key.
+    read_error_ = EIO;
+    signals_.request_termination(SIGHUP);
 }
 
 void PosixKeyboard::end_input(int error) {

@@ -14,18 +14,22 @@ class PosixKeyboard final : public Keyboard {
 public:
     // `before_sleep` runs each time the wait is about to sleep, when no key
     // is waiting: the display sends its frame there, and repaints after a
-    // resize.
-    PosixKeyboard(PosixSignals& signals, std::function<void()> before_sleep, int input_fd = 0);
+    // resize. `behind_multiplexer`: tmux or GNU screen stands between the
+    // terminal and the program (see vt::KeyDecoder).
+    PosixKeyboard(PosixSignals& signals, std::function<void()> before_sleep, int input_fd = 0,
+                  bool behind_multiplexer = false);
 
     Wake wait_key(std::optional<TimePoint> deadline, Key& key) override;
     void discard_keys() override;
 
-    // The errno of a failed read that ended the input, 0 when none.
+    // The errno of a failed read that ended the input or the run, 0 when none.
     int read_error() const { return read_error_; }
 
 private:
     void read_input();
     void end_input(int error);
+    bool terminal_gone() const;
+    void hang_up();
 
     PosixSignals& signals_;
     std::function<void()> before_sleep_;

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/posix/terminfo_file.h"
+
 namespace quarre::posix {
 namespace {
 
@@ -22,10 +24,25 @@ std::string_view locale_name_from_environment() {
 
 }  // namespace
 
+vt::TerminalEnvironment terminal_environment() {
+    return {
+        .term = std::getenv("TERM"),
+        .colorterm = std::getenv("COLORTERM"),
+        .no_color = std::getenv("NO_COLOR"),
+        .tmux = std::getenv("TMUX"),
+        .sty = std::getenv("STY"),
+    };
+}
+
 vt::TerminalStyle detect_terminal_style() {
+    const vt::TerminalEnvironment environment = terminal_environment();
+    const std::optional<vt::TerminfoEntry> entry = terminfo_entry_of(environment.term);
     vt::TerminalStyle style;
-    style.colours =
-        vt::colour_mode_for(std::getenv("TERM"), std::getenv("COLORTERM"), std::getenv("NO_COLOR"));
+    style.colours = vt::colour_mode_for(environment, entry);
+    // Monochrome sends no colour, so every erase is in the default colour it
+    // wants.
+    style.erases_in_current_colour =
+        style.colours == vt::ColourMode::Monochrome || vt::erases_in_current_colour(environment, entry);
     style.glyphs = glyph_mode_of_locale(locale_name_from_environment());
     return style;
 }

@@ -11,8 +11,11 @@ namespace quarre::posix {
 // LANG): by its name where that gives the character set, else by loading it.
 vt::GlyphMode glyph_mode_of_locale(std::string_view name);
 
-// The style of the terminal this process runs on, from its environment and
-// locale.
+// What this process's environment says of its terminal.
+vt::TerminalEnvironment terminal_environment();
+
+// The style of the terminal this process runs on, from its environment, its
+// terminfo entry and its locale.
 vt::TerminalStyle detect_terminal_style();
 
 }  // namespace quarre::posix

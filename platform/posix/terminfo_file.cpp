@@ -8,16 +8,14 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "platform/vt/terminfo.h"
-
 namespace quarre::posix {
 namespace {
 
 constexpr std::string_view kSystemDirectory = "/usr/share/terminfo";
 constexpr std::array<std::string_view, 3> kFixedDirectories = {"/etc/terminfo", "/lib/terminfo",
                                                                kSystemDirectory};
-// Enough for the header, the names and the flags of any entry: the rest is
-// not read.
+// Enough for the header, the names, the flags and the numbers of any entry:
+// the rest is not read.
 constexpr std::size_t kReadLimit = 4096;
 
 void add_directory(std::vector<std::string>& directories, std::string_view directory) {
@@ -76,30 +74,24 @@ std::vector<std::string> terminfo_entry_paths(std::string_view term) {
     return {by_letter + "/" + name, by_number + "/" + name};
 }
 
-std::optional<bool> find_back_colour_erase(std::string_view term,
-                                           const std::vector<std::string>& directories) {
+std::optional<vt::TerminfoEntry> find_terminfo_entry(std::string_view term,
+                                                     const std::vector<std::string>& directories) {
     const std::vector<std::string> paths = terminfo_entry_paths(term);
     for (const std::string& directory : directories) {
         for (const std::string& path : paths) {
-            std::optional<std::string> entry = read_start(directory + "/" + path);
-            if (!entry) continue;
+            std::optional<std::string> bytes = read_start(directory + "/" + path);
+            if (!bytes) continue;
             // A file that is no entry is passed over, as if it were not there.
-            if (std::optional<bool> flag = vt::terminfo_back_colour_erase(*entry)) return flag;
+            if (std::optional<vt::TerminfoEntry> entry = vt::read_terminfo_entry(*bytes)) return entry;
         }
     }
     return std::nullopt;
 }
 
-bool terminal_erases_in_current_colour() {
-    // tmux erases in the current colour whatever its entry says.
-    const char* tmux = std::getenv("TMUX");
-    if (tmux != nullptr && *tmux != '\0') return true;
-    const char* term = std::getenv("TERM");
-    if (term == nullptr) return true;
-    // Without an entry, as most terminals do.
-    return find_back_colour_erase(term, terminfo_directories(std::getenv("TERMINFO"), std::getenv("HOME"),
-                                                             std::getenv("TERMINFO_DIRS")))
-        .value_or(true);
+std::optional<vt::TerminfoEntry> terminfo_entry_of(const char* term) {
+    if (term == nullptr) return std::nullopt;
+    return find_terminfo_entry(term, terminfo_directories(std::getenv("TERMINFO"), std::getenv("HOME"),
+                                                          std::getenv("TERMINFO_DIRS")));
 }
 
 }  // namespace quarre::posix

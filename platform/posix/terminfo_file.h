@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/vt/terminfo.h"
+
 namespace quarre::posix {
 
 // The directories searched for an entry, in order, from TERMINFO, HOME and
@@ -21,13 +23,13 @@ std::vector<std::string> terminfo_directories(const char* terminfo, const char* 
 // letter's number in hex ("78/xterm"). Empty for a name that cannot be one.
 std::vector<std::string> terminfo_entry_paths(std::string_view term);
 
-// The `bce` flag of the first readable entry of `term` in `directories`;
-// nullopt when there is none.
-std::optional<bool> find_back_colour_erase(std::string_view term,
-                                           const std::vector<std::string>& directories);
+// The first readable entry of `term` in `directories`; nullopt when there is
+// none.
+std::optional<vt::TerminfoEntry> find_terminfo_entry(std::string_view term,
+                                                     const std::vector<std::string>& directories);
 
-// Whether the terminal of this process fills erased cells with the current
-// background colour, from TMUX, TERM and its terminfo entry.
-bool terminal_erases_in_current_colour();
+// The entry of the terminal `term` (null when TERM is unset), searched where
+// TERMINFO, HOME and TERMINFO_DIRS say.
+std::optional<vt::TerminfoEntry> terminfo_entry_of(const char* term);
 
 }  // namespace quarre::posix

@@ -8,6 +8,7 @@ constexpr std::uint8_t kDelete = 127;
 constexpr bool is_parameter(std::uint8_t byte) { return byte >= 0x20 && byte <= 0x3F; }
 constexpr bool is_final(std::uint8_t byte) { return byte >= 0x40 && byte <= 0x7E; }
 constexpr bool is_digit_parameter(std::uint8_t byte) { return byte >= 0x30 && byte <= 0x3F; }
+constexpr bool is_printable(std::uint8_t byte) { return byte >= 0x20 && byte <= 0x7E; }
 
 constexpr Key character(std::uint8_t code) { return Key{Key::Kind::Character, code}; }
 
@@ -64,6 +65,11 @@ void KeyDecoder::take(std::uint8_t byte) {
             } else if (byte == kCodeEscape) {
                 // Esc pressed twice: the first one counts, the second waits.
                 push(character(kCodeEscape));
+            } else if (behind_multiplexer_ && is_printable(byte)) {
+                // The multiplexer held the Esc until this key came.
+                push(character(kCodeEscape));
+                state_ = State::Ground;
+                take_ground(byte);
             } else {
                 push_other();  // Alt combination
                 state_ = State::Ground;

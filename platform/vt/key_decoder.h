@@ -18,6 +18,13 @@ inline constexpr std::chrono::milliseconds kEscapeWait{50};
 
 class KeyDecoder {
 public:
+    // `behind_multiplexer`: a terminal multiplexer (tmux, GNU screen) stands
+    // between the terminal and the program. It holds an Esc for its own
+    // escape time and sends it together with the key that follows, so ESC
+    // and a printable byte at once are Esc and that key there, not an Alt
+    // combination.
+    explicit KeyDecoder(bool behind_multiplexer = false) : behind_multiplexer_(behind_multiplexer) {}
+
     // Decodes `bytes`, read at `now`.
     void feed(std::span<const std::uint8_t> bytes, TimePoint now);
     // Settles a sequence left unfinished once its wait is over at `now`.
@@ -62,6 +69,7 @@ private:
     }
     void push_other() { push(Key{Key::Kind::Other, 0}); }
 
+    bool behind_multiplexer_;
     std::vector<Key> keys_;  // from next_ on, the keys not yet taken
     std::size_t next_ = 0;
     State state_ = State::Ground;

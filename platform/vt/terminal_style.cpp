@@ -26,14 +26,55 @@ bool term_has_no_colour(std::string_view term) {
                        [&](std::string_view suffix) { return term.ends_with(suffix); });
 }
 
+bool is_set(const char* value) { return value != nullptr && *value != '\0'; }
+
+std::string_view value_of(const char* value) { return value == nullptr ? "" : value; }
+
+// GNU screen's own terminal types: "screen" and "screen.<outer terminal>".
+bool inside_gnu_screen(const TerminalEnvironment& environment) {
+    std::string_view term = value_of(environment.term);
+    return is_set(environment.sty) && (term == "screen" || term.starts_with("screen."));
+}
+
+// tmux is the multiplexer nearest the program. GNU screen started inside tmux
+// inherits TMUX, and tmux started inside GNU screen inherits STY: with both
+// set, only a TERM that names tmux says tmux is inside (tmux's TERM may be
+// "screen" too, and then it is in doubt).
+bool tmux_is_innermost(const TerminalEnvironment& environment) {
+    if (!is_set(environment.tmux)) return false;
+    if (!is_set(environment.sty)) return true;
+    std::string_view term = value_of(environment.term);
+    return term == "tmux" || term.starts_with("tmux-");
+}
+
+constexpr int kFewestColours = 8;
+
 }  // namespace
 
-ColourMode colour_mode_for(const char* term, const char* colorterm, const char* no_color) {
-    if (no_color != nullptr && *no_color != '\0') return ColourMode::Monochrome;
-    if (term_has_no_colour(term == nullptr ? "" : term)) return ColourMode::Monochrome;
-    std::string_view colours = colorterm == nullptr ? "" : colorterm;
-    if (colours == "truecolor" || colours == "24bit") return ColourMode::TrueColour;
+bool inside_multiplexer(const TerminalEnvironment& environment) {
+    return is_set(environment.tmux) || is_set(environment.sty);
+}
+
+ColourMode colour_mode_for(const TerminalEnvironment& environment,
+                           const std::optional<TerminfoEntry>& entry) {
+    if (is_set(environment.no_color)) return ColourMode::Monochrome;
+    // The entry knows; only without one does the name tell.
+    bool no_colour = entry && entry->colours ? *entry->colours < kFewestColours
+                                             : term_has_no_colour(value_of(environment.term));
+    if (no_colour) return ColourMode::Monochrome;
+    // GNU screen passes its outer terminal's COLORTERM in but shows no 24-bit colour.
+    std::string_view colours = value_of(environment.colorterm);
+    if ((colours == "truecolor" || colours == "24bit") && !inside_gnu_screen(environment))
+        return ColourMode::TrueColour;
     return ColourMode::Ansi16;
+}
+
+bool erases_in_current_colour(const TerminalEnvironment& environment,
+                              const std::optional<TerminfoEntry>& entry) {
+    // tmux erases in the current colour whatever its entry says; anywhere
+    // else only the entry can say so.
+    if (tmux_is_innermost(environment)) return true;
+    return entry && entry->back_colour_erase;
 }
 
 GlyphMode glyph_mode_for(std::string_view codeset) {

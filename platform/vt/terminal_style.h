@@ -3,7 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
+
+#include "platform/vt/terminfo.h"
 
 namespace quarre::vt {
 
@@ -27,9 +30,29 @@ struct TerminalStyle {
     friend bool operator==(TerminalStyle, TerminalStyle) = default;
 };
 
-// The colour mode for the environment's TERM, COLORTERM and NO_COLOR (null
-// when unset).
-ColourMode colour_mode_for(const char* term, const char* colorterm, const char* no_color);
+// The variables of the environment that tell what the terminal is; null
+// when unset.
+struct TerminalEnvironment {
+    const char* term = nullptr;
+    const char* colorterm = nullptr;
+    const char* no_color = nullptr;
+    const char* tmux = nullptr;  // set by tmux in its panes
+    const char* sty = nullptr;   // set by GNU screen in its windows
+};
+
+// Whether a terminal multiplexer (tmux, GNU screen) stands between the
+// terminal and the program: it holds an Esc for a while and then sends it
+// together with the key that follows.
+bool inside_multiplexer(const TerminalEnvironment& environment);
+
+// The colour mode for the environment and the terminal's terminfo entry
+// (nullopt when none was found).
+ColourMode colour_mode_for(const TerminalEnvironment& environment, const std::optional<TerminfoEntry>& entry);
+
+// Whether erasing is certain to fill cells with the current background
+// colour, for the environment and the terminal's terminfo entry.
+bool erases_in_current_colour(const TerminalEnvironment& environment,
+                              const std::optional<TerminfoEntry>& entry);
 
 // The glyph mode for the name of a locale's character set, such as "UTF-8".
 GlyphMode glyph_mode_for(std::string_view codeset);

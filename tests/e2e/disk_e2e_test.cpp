@@ -9,16 +9,19 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -332,11 +335,12 @@ struct Moment {
     int nth;
 };
 
-// The program under strace, answering from `answers`, killed with SIGKILL by
-// strace at `moment`; returns strace's pid.
-pid_t start_killed_at(const fs::path& answers, Moment moment) {
-    const std::string inject =
-        std::string("inject=") + moment.call + ":signal=SIGKILL:when=" + std::to_string(moment.nth);
+// The program under strace with `options` in the current directory,
+// answering from `answers`, its output thrown away; returns strace's pid.
+pid_t start_traced(const fs::path& answers, const std::vector<std::string>& options) {
+    std::vector<std::string> arguments = {kStrace};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    arguments.push_back(QUARRE_BINARY);
     const pid_t child = ::fork();
     if (child == 0) {
         const int input = ::open(answers.c_str(), O_RDONLY);
@@ -345,11 +349,262 @@ pid_t start_killed_at(const fs::path& answers, Moment moment) {
             ::_exit(127);
         // LeakSanitizer cannot run under a tracer.
         ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-        ::execl(kStrace, kStrace, "-o", "/dev/null", "-e", "trace=write,fchmod,fsync", "-e", inject.c_str(),
-                QUARRE_BINARY, static_cast<char*>(nullptr));
+        std::vector<char*> argv;
+        for (std::string& argument : arguments) argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        ::execv(kStrace, argv.data());
         ::_exit(127);
     }
     return child;
+}
+
+// The wait status of a traced run; strace dies of the signal that killed the
+// program, and exits with its exit code otherwise.
+int run_traced(const fs::path& answers, const std::vector<std::string>& options) {
+    int status = 0;
+    ::waitpid(start_traced(answers, options), &status, 0);
+    return status;
+}
+
+std::string describe_status(int status) {
+    if (WIFEXITED(status)) return "exit " + std::to_string(WEXITSTATUS(status));
+    if (WIFSIGNALED(status)) return std::string("signal ") + sigabbrev_np(WTERMSIG(status));
+    return "status " + std::to_string(status);
+}
+
+// The program under strace, answering from `answers`, killed with SIGKILL by
+// strace at `moment`; returns strace's pid.
+pid_t start_killed_at(const fs::path& answers, Moment moment) {
+    const std::string inject =
+        std::string("inject=") + moment.call + ":signal=SIGKILL:when=" + std::to_string(moment.nth);
+    return start_traced(answers, {"-o", "/dev/null", "-e", "trace=write,fchmod,fsync", "-e", inject});
+}
+
+// The entries of the current directory other than QUARRE.CFG, each with a
+// note where it is not a temporary file's name.
+std::string others_in_directory() {
+    std::string others;
+    for (const std::string& name : directory_entries(".")) {
+        if (name == "QUARRE.CFG") continue;
+        const bool temporary = name.size() == 18 && name.starts_with(".QUARRE.CFG.");
+        others += name + (temporary ? " " : " (not a temporary file) ");
+    }
+    return others;
+}
+
+// The way the run saves on a tmpfs: into an unnamed file, which tmpfs has,
+// or into a named one, as where the file system has no unnamed files or the
+// process cannot name them later (its look at /proc/self/fd made to fail;
+// /proc itself stays, which the sanitizers read).
+struct SavingPath {
+    std::string_view name;
+    bool named;
+};
+void PrintTo(const SavingPath& c, std::ostream* out) { *out << c.name; }
+
+constexpr SavingPath kSavingPaths[] = {{"Unnamed", false}, {"Named", true}};
+
+// Runs `body` in a fresh tmpfs at `root`/disk, the current directory, with
+// a private mount namespace of its own; what it returns, or why it could
+// not run.
+std::string on_a_fresh_disk(const fs::path& root, const std::function<std::string()>& body) {
+    return with_private_mounts([&] {
+        const fs::path disk = root / "disk";
+        fs::create_directory(disk);
+        if (::mount("quarre-disk", disk.c_str(), "tmpfs", 0, "size=1m") != 0)
+            return std::string("mount failed");
+        if (::chdir(disk.c_str()) != 0) return std::string("chdir failed");
+        return body();
+    });
+}
+
+// Which of the calls `call` in a strace log is the first whose line holds
+// `needle`, counted from 1; 0 for none.
+int nth_call(const std::string& log, std::string_view call, std::string_view needle) {
+    std::istringstream lines(log);
+    int nth = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.starts_with(std::string(call) + "(")) continue;
+        ++nth;
+        if (line.find(needle) != std::string::npos) return nth;
+    }
+    return 0;
+}
+
+// The strace options that make a run in the current directory save on `path`:
+// none for the unnamed file, or the look at /proc/self/fd failed, found in a
+// whole run traced first (which writes QUARRE.CFG); empty with a reason in
+// `fault` if that run fails.
+std::vector<std::string> saving_on(const SavingPath& path, const fs::path& answers, const fs::path& log,
+                                   std::string& fault) {
+    if (!path.named) return {};
+    const int traced = run_traced(answers, {"-o", log.string(), "-e", "trace=access"});
+    const int nth = nth_call(file_contents(log), "access", "/proc/self/fd");
+    if (!WIFEXITED(traced) || WEXITSTATUS(traced) != 0 || nth == 0) {
+        fault = "traced run: " + describe_status(traced) + ", access " + std::to_string(nth) + "; ";
+        return {};
+    }
+    return {"-e", "inject=access:error=ENOENT:when=" + std::to_string(nth)};
+}
+
+// A run killed while it saves leaves its temporary file: on the unnamed
+// path between the link and the rename, on the named one at any moment. The
+// next run in that directory removes it, and writes its own file.
+class LeftoverOfAKilledRun : public ::testing::TestWithParam<SavingPath> {};
+
+TEST_P(LeftoverOfAKilledRun, IsRemovedByTheNextRun) {
+    if (const std::string refused = mounts_refused(); !refused.empty()) GTEST_SKIP() << refused;
+    if (!fs::exists(kStrace)) GTEST_SKIP() << kStrace << " is not installed";
+    const TempDirectory directory;
+    const fs::path root = fs::canonical(directory.path());
+    put(root / "answers", std::string(9, '\n'));
+    const std::string kill_at = GetParam().named ? "fsync" : "rename";
+
+    const std::string faults = on_a_fresh_disk(root, [&] {
+        std::string found;
+        std::vector<std::string> options = saving_on(GetParam(), root / "answers", root / "trace", found);
+        if (!found.empty()) return found;
+        options.insert(options.end(), {"-o", "/dev/null", "-e", "trace=access," + kill_at, "-e",
+                                       "inject=" + kill_at + ":signal=SIGKILL:when=1"});
+        put("QUARRE.CFG", kOldFile);
+        const int killed = run_traced(root / "answers", options);
+        if (!WIFSIGNALED(killed) || WTERMSIG(killed) != SIGKILL)
+            found += "killed run: " + describe_status(killed) + "; ";
+        const std::string left = others_in_directory();
+        if (left.empty() || left.find(' ') != left.size() - 1)
+            found += "left by the killed run: " + left + "; ";
+        if (file_contents("QUARRE.CFG") != kOldFile) found += "the old file changed; ";
+
+        const int next = run_traced(root / "answers", {"-o", "/dev/null", "-e", "trace=none"});
+        if (!WIFEXITED(next) || WEXITSTATUS(next) != 0) found += "next run: " + describe_status(next) + "; ";
+        if (file_contents("QUARRE.CFG") != kDefaultFile) found += "not written; ";
+        if (const std::string still = others_in_directory(); !still.empty()) found += "left after: " + still;
+        return found;
+    });
+    EXPECT_EQ(faults, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, LeftoverOfAKilledRun, ::testing::ValuesIn(kSavingPaths),
+                         named_by(&SavingPath::name));
+
+// A crash right after the call that gives the temporary file its name (the
+// link of an unnamed one, the create of a named one) leaves nothing behind:
+// the crash clean-up knew the name before the call.
+class CrashWhenTheTemporaryGetsItsName : public ::testing::TestWithParam<SavingPath> {};
+
+TEST_P(CrashWhenTheTemporaryGetsItsName, LeavesNothingBehind) {
+    if (const std::string refused = mounts_refused(); !refused.empty()) GTEST_SKIP() << refused;
+    if (!fs::exists(kStrace)) GTEST_SKIP() << kStrace << " is not installed";
+    const TempDirectory directory;
+    const fs::path root = fs::canonical(directory.path());
+    put(root / "answers", std::string(9, '\n'));
+    const fs::path log = root / "trace";
+
+    const std::string faults = on_a_fresh_disk(root, [&] {
+        std::string found;
+        std::vector<std::string> options = saving_on(GetParam(), root / "answers", log, found);
+        if (!found.empty()) return found;
+        // Which call names the file: the link, or the create among the opens
+        // of a whole run on that path.
+        std::string call = "linkat";
+        int nth = 1;
+        if (GetParam().named) {
+            call = "openat";
+            std::vector<std::string> traced = options;
+            traced.insert(traced.end(), {"-o", log.string(), "-e", "trace=access,openat"});
+            const int status = run_traced(root / "answers", traced);
+            nth = nth_call(file_contents(log), "openat", "O_EXCL");
+            if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || nth == 0)
+                return "traced named run: " + describe_status(status) + ", openat " + std::to_string(nth);
+        }
+        options.insert(options.end(), {"-o", log.string(), "-e", "trace=access," + call, "-e",
+                                       "inject=" + call + ":signal=SIGSEGV:when=" + std::to_string(nth)});
+        put("QUARRE.CFG", kOldFile);
+        const int crashed = run_traced(root / "answers", options);
+        if (!WIFSIGNALED(crashed) || WTERMSIG(crashed) != SIGSEGV)
+            found += "crashed run: " + describe_status(crashed) + "; ";
+        const std::string trace = file_contents(log);
+        if (trace.find(".QUARRE.CFG.") == std::string::npos || trace.find("SIGSEGV") == std::string::npos)
+            found += "not crashed where the name is made: " + trace + "; ";
+        if (file_contents("QUARRE.CFG") != kOldFile) found += "the old file changed; ";
+        if (const std::string left = others_in_directory(); !left.empty()) found += "left: " + left;
+        return found;
+    });
+    EXPECT_EQ(faults, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, CrashWhenTheTemporaryGetsItsName, ::testing::ValuesIn(kSavingPaths),
+                         named_by(&SavingPath::name));
+
+// The temporary file's mode cannot be set: the create fails with that
+// number, as the new file would keep the temporary's 0600, and the old file
+// stays.
+TEST(Disk, AModeThatCannotBeSetFailsTheCreate) {
+    if (!fs::exists(kStrace)) GTEST_SKIP() << kStrace << " is not installed";
+    const TempDirectory directory;
+    const fs::path file = directory.path() / "QUARRE.CFG";
+    put(file, kOldFile);
+    ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+
+    SessionOptions options = in_directory(directory.path());
+    options.program = kStrace;
+    options.arguments = {"-o",         "/dev/null", "-e", "trace=fchmod", "-e", "inject=fchmod:error=EPERM",
+                         QUARRE_BINARY};
+    options.environment = {"ASAN_OPTIONS=detect_leaks=0"};
+    TerminalSession session(options);
+    EXPECT_EQ(answer_and_wait(session), exited_with(1)) << session.describe();
+    expect_quit_after(session, 75, "", 11);
+    EXPECT_EQ(file_contents(file), kOldFile);
+    EXPECT_EQ(directory_entries(directory.path()), std::vector<std::string>{"QUARRE.CFG"});
+}
+
+// An old file whose ACL cannot be copied to the new one: the new file's
+// group bits are the ACL's group entry, not its mask, so that nobody gains a
+// right; the run still writes the file.
+TEST(Disk, AnAclThatCannotBeCopiedGivesNoWiderRights) {
+    if (!fs::exists(kStrace)) GTEST_SKIP() << kStrace << " is not installed";
+    const TempDirectory directory;
+    const fs::path file = directory.path() / "QUARRE.CFG";
+    put(file, kOldFile);
+    ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
+    const std::string acl = "setfacl -m u:nobody:rw '" + file.string() + "' 2>/dev/null";
+    if (std::system(acl.c_str()) != 0) GTEST_SKIP() << "setfacl is missing, or this file system has no ACLs";
+
+    SessionOptions options = in_directory(directory.path());
+    options.program = kStrace;
+    options.arguments = {
+        "-o", "/dev/null", "-e", "trace=fsetxattr", "-e", "inject=fsetxattr:error=EOPNOTSUPP", QUARRE_BINARY};
+    options.environment = {"ASAN_OPTIONS=detect_leaks=0"};
+    TerminalSession session(options);
+    EXPECT_EQ(answer_and_wait(session), exited_with(0)) << session.describe();
+    EXPECT_EQ(file_contents(file), kDefaultFile);
+    EXPECT_EQ(fs::status(file).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(::getxattr(file.c_str(), "system.posix_acl_access", nullptr, 0), -1);
+    EXPECT_EQ(directory_entries(directory.path()), std::vector<std::string>{"QUARRE.CFG"});
+}
+
+// A QUARRE.CFG link that another user put into a sticky directory that
+// anybody may write is refused at the create: the run quits with 75 and
+// the link and the file it points to stay as they were.
+TEST(Disk, ALinkPlantedInASharedDirectoryIsRefused) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to own a link as another user";
+    constexpr uid_t kNobody = 65534;
+    const TempDirectory directory;
+    const fs::path shared = directory.path() / "shared";
+    fs::create_directory(shared);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    const fs::path target = directory.path() / "mine.cfg";
+    put(target, kOldFile);
+    fs::create_symlink(target, shared / "QUARRE.CFG");
+    ASSERT_EQ(::lchown((shared / "QUARRE.CFG").c_str(), kNobody, kNobody), 0);
+
+    TerminalSession session(in_directory(shared));
+    EXPECT_EQ(answer_and_wait(session), exited_with(1)) << session.describe();
+    expect_quit_after(session, 75, "", 11);
+    EXPECT_EQ(file_contents(target), kOldFile);
+    EXPECT_EQ(fs::read_symlink(shared / "QUARRE.CFG"), target);
+    EXPECT_EQ(directory_entries(shared), std::vector<std::string>{"QUARRE.CFG"});
 }
 
 // Runs killed with SIGKILL at random moments of the saving on a tmpfs, which
@@ -361,8 +616,9 @@ TEST(Disk, RunsKilledWhileSavingLeaveNothingButAWholeFile) {
     if (const std::string refused = mounts_refused(); !refused.empty()) GTEST_SKIP() << refused;
     if (!fs::exists(kStrace)) GTEST_SKIP() << kStrace << " is not installed";
     constexpr int kRuns = 200;
-    // A run's writes up to the rename: the first frame, then two for each of the nine lines.
-    constexpr int kWrites = 19;
+    // A run's writes up to the rename: the first frame, the frame sent before
+    // the file, then two for each of the nine lines.
+    constexpr int kWrites = 20;
     const TempDirectory directory;
     const fs::path root = fs::canonical(directory.path());
     put(root / "answers", std::string(9, '\n'));
@@ -401,6 +657,26 @@ TEST(Disk, RunsKilledWhileSavingLeaveNothingButAWholeFile) {
         return found;
     });
     EXPECT_EQ(faults, "") << "seed " << seed;
+}
+
+// A slow disk (a USB stick, a network file system) takes its time over the
+// flush: meanwhile the terminal shows "Writing QUARRE.CFG file", not the last
+// question. strace holds every fsync for a second.
+TEST(Disk, ASlowFlushShowsTheWritingMessageMeanwhile) {
+    if (!fs::exists(kStrace)) GTEST_SKIP() << kStrace << " is not installed";
+    if (std::system((std::string(kStrace) + " -o /dev/null true >/dev/null 2>&1").c_str()) != 0)
+        GTEST_SKIP() << "strace cannot trace here";
+    SessionOptions options = quarre_setup();
+    options.program = kStrace;
+    options.arguments = {
+        "-o", "/dev/null", "-e", "trace=fsync", "-e", "inject=fsync:delay_enter=1000000", QUARRE_BINARY};
+    // LeakSanitizer cannot run under a tracer.
+    options.environment.push_back("ASAN_OPTIONS=detect_leaks=0");
+    TerminalSession session(options);
+    ASSERT_TRUE(answer_questions(session)) << session.describe();
+    EXPECT_TRUE(session.wait_for_text_at(17, 28, "Writing QUARRE.CFG file")) << session.describe();
+    EXPECT_EQ(session.wait_exit(), exited_with(0)) << session.describe();
+    EXPECT_EQ(file_contents(session.directory() / "QUARRE.CFG"), kDefaultFile);
 }
 
 // The run ended by a signal while the file is open, during an error screen:

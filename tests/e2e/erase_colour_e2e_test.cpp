@@ -1,8 +1,10 @@
-// Terminals that erase in their default colours rather than the current ones
-// (no terminfo bce, as GNU screen's entries say of it): every cell must show
-// its own colours all the same, so the frames paint what an erase would
-// leave in the default colours. The entries are compiled with tic into a
-// scratch TERMINFO directory: the tests depend on no installed entry.
+// Terminals told apart by their terminfo entries and their multiplexers.
+// Those that erase in their default colours rather than the current ones (no
+// terminfo bce, as GNU screen's entries say of it): every cell must show its
+// own colours all the same, so the frames paint what an erase would leave in
+// the default colours. And the colours an entry says the terminal has. The
+// entries are compiled with tic into a scratch TERMINFO directory: the tests
+// depend on no installed entry.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -26,10 +28,24 @@ constexpr std::string_view kEntries =
     "quarre-wide|erases in its default colours; numbers of 32 bits,\n"
     "\tam, colors#8, pairs#65536, cup=\\E[%i%p1%d;%p2%dH,\n"
     "quarre-bce|erases in the current colour,\n"
-    "\tam, bce, colors#8, pairs#64, cup=\\E[%i%p1%d;%p2%dH,\n";
+    "\tam, bce, colors#8, pairs#64, cup=\\E[%i%p1%d;%p2%dH,\n"
+    // The multiplexers' own entries have no bce.
+    "screen|GNU screen as the tests have it,\n"
+    "\tam, colors#8, pairs#64, cup=\\E[%i%p1%d;%p2%dH,\n"
+    "tmux-256color|tmux as the tests have it,\n"
+    "\tam, colors#256, pairs#32767, cup=\\E[%i%p1%d;%p2%dH,\n"
+    // A user's own entries: one without colours, and a vt100 with them.
+    "quarre-paper|shows no colour,\n"
+    "\tam, cup=\\E[%i%p1%d;%p2%dH,\n"
+    "vt100|a vt100 that shows colours,\n"
+    "\tam, colors#8, pairs#64, cup=\\E[%i%p1%d;%p2%dH,\n";
+
+constexpr std::string_view kInsideTmux = "TMUX=/tmp/tmux-0/default,4242,0";
+constexpr std::string_view kInsideScreen = "STY=4242.pts-0.host";
 
 constexpr int kLegacyFormat = 0432;
 constexpr int kWideFormat = 01036;
+constexpr int kNoEntry = -1;
 
 // The entries above, compiled into a directory of their own.
 class CompiledEntries {
@@ -43,7 +59,8 @@ public:
     }
     std::string path() const { return directory_.path().string(); }
     bool compiled() const { return status_ == 0; }
-    // The magic number of the entry of `term`, which says its format.
+    // The magic number of the entry of `term`, which says its format; -1 when
+    // there is none.
     int format_of(const std::string& term) const {
         std::ifstream entry(directory_.path() / term.substr(0, 1) / term, std::ios::binary);
         const int low = entry.get();
@@ -59,7 +76,7 @@ private:
 struct EraseCase {
     std::string_view name;
     std::string term;
-    bool inside_tmux;
+    std::vector<std::string> environment;  // beside TERMINFO
     int format;
     bool relies_on_erase;  // the cheap way: the screen cleared in colour
 };
@@ -87,8 +104,8 @@ TEST_P(EraseColour, EveryCellShowsItsOwnColours) {
 
     SessionOptions options = quarre_setup();
     options.term = erase.term;
-    options.environment = {"TERMINFO=" + entries.path()};
-    if (erase.inside_tmux) options.environment.push_back("TMUX=/tmp/tmux-0/default,4242,0");
+    options.environment = erase.environment;
+    options.environment.push_back("TERMINFO=" + entries.path());
     TerminalSession session(options);
     auto expect_painted = [&](std::string_view where) {
         const std::string left = cells_left_to_an_erase(session);
@@ -112,15 +129,104 @@ TEST_P(EraseColour, EveryCellShowsItsOwnColours) {
     EXPECT_EQ(file_contents(session.directory() / "QUARRE.CFG"), kDefaultFile);
 }
 
-INSTANTIATE_TEST_SUITE_P(Terminals, EraseColour,
-                         testing::Values(EraseCase{"without bce, entry with 16-bit numbers", "quarre-plain",
-                                                   false, kLegacyFormat, false},
-                                         EraseCase{"without bce, entry with 32-bit numbers", "quarre-wide",
-                                                   false, kWideFormat, false},
-                                         EraseCase{"without bce but inside tmux", "quarre-plain", true,
-                                                   kLegacyFormat, true},
-                                         EraseCase{"with bce", "quarre-bce", false, kLegacyFormat, true}),
-                         named_by(&EraseCase::name));
+INSTANTIATE_TEST_SUITE_P(
+    Terminals, EraseColour,
+    testing::Values(
+        EraseCase{"without bce, entry with 16-bit numbers", "quarre-plain", {}, kLegacyFormat, false},
+        EraseCase{"without bce, entry with 32-bit numbers", "quarre-wide", {}, kWideFormat, false},
+        EraseCase{
+            "without bce but inside tmux", "quarre-plain", {std::string(kInsideTmux)}, kLegacyFormat, true},
+        EraseCase{"with bce", "quarre-bce", {}, kLegacyFormat, true},
+        // When in doubt every cell is written.
+        EraseCase{"without an entry", "quarre-nowhere", {}, kNoEntry, false},
+        // GNU screen started inside tmux inherits TMUX.
+        EraseCase{"GNU screen inside tmux",
+                  "screen",
+                  {std::string(kInsideTmux), std::string(kInsideScreen)},
+                  kLegacyFormat,
+                  false},
+        EraseCase{"tmux inside GNU screen",
+                  "tmux-256color",
+                  {std::string(kInsideTmux), std::string(kInsideScreen)},
+                  kLegacyFormat,
+                  true},
+        EraseCase{"GNU screen", "screen", {std::string(kInsideScreen)}, kLegacyFormat, false}),
+    named_by(&EraseCase::name));
+
+enum class Shown : std::uint8_t { Monochrome, Ansi16, TrueColour };
+
+struct ColoursCase {
+    std::string_view name;
+    std::string term;
+    std::vector<std::string> environment;  // beside TERMINFO
+    Shown shown;
+};
+
+void PrintTo(const ColoursCase& colours, std::ostream* out) { *out << colours.name; }
+
+class ColoursOfTheTerminal : public testing::TestWithParam<ColoursCase> {};
+
+// The colours the terminal's entry says it has, and 24-bit colour where the
+// terminal says it shows it and no GNU screen stands in between: the title,
+// bright white, as a monochrome display shows it, as SGR 97 or as its RGB.
+TEST_P(ColoursOfTheTerminal, AreTheOnesItShows) {
+    const ColoursCase& colours = GetParam();
+    const CompiledEntries entries;
+    ASSERT_TRUE(entries.compiled()) << "tic failed: " << file_contents(entries.path() + "/tic.out");
+    SessionOptions options = quarre_setup();
+    options.term = colours.term;
+    options.environment = colours.environment;
+    options.environment.push_back("TERMINFO=" + entries.path());
+    TerminalSession session(options);
+
+    ASSERT_TRUE(at_colour_question(session)) << session.describe();
+    const TerminalCell title = session.screen().cell(7, 29);
+    const bool any_rgb = session.output().find("38;2;") != std::string::npos;
+    switch (colours.shown) {
+        case Shown::Monochrome:
+            EXPECT_EQ(title.foreground, Colour::default_colour());
+            EXPECT_TRUE(title.bold);
+            for (int parameter : sgr_parameters(session.output()))
+                EXPECT_FALSE((parameter >= 30 && parameter <= 49) || (parameter >= 90 && parameter <= 107))
+                    << "colour SGR " << parameter;
+            break;
+        case Shown::Ansi16:
+            EXPECT_EQ(title.foreground, pc_colour(15));
+            EXPECT_FALSE(any_rgb) << visible_bytes(session.output());
+            break;
+        case Shown::TrueColour:
+            EXPECT_EQ(title.foreground, Colour::rgb_value(kPcPalette[15]));
+            break;
+    }
+    session.send(std::string(9, '\r'));
+    ASSERT_EQ(session.wait_exit(), exited_with(0)) << session.describe();
+    EXPECT_EQ(restoration_faults(session), "") << session.describe();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminals, ColoursOfTheTerminal,
+    testing::Values(ColoursCase{"an entry without colours", "quarre-paper", {}, Shown::Monochrome},
+                    ColoursCase{"an entry without colours, COLORTERM set",
+                                "quarre-paper",
+                                {"COLORTERM=truecolor"},
+                                Shown::Monochrome},
+                    ColoursCase{"a vt100 entry with colours", "vt100", {}, Shown::Ansi16},
+                    ColoursCase{
+                        "an entry with colours, NO_COLOR set", "vt100", {"NO_COLOR=1"}, Shown::Monochrome},
+                    ColoursCase{"an entry with colours, COLORTERM set",
+                                "quarre-plain",
+                                {"COLORTERM=truecolor"},
+                                Shown::TrueColour},
+                    // GNU screen passes its outer terminal's COLORTERM in.
+                    ColoursCase{"GNU screen, COLORTERM set",
+                                "screen",
+                                {std::string(kInsideScreen), "COLORTERM=truecolor"},
+                                Shown::Ansi16},
+                    ColoursCase{"tmux inside GNU screen, COLORTERM set",
+                                "tmux-256color",
+                                {std::string(kInsideTmux), std::string(kInsideScreen), "COLORTERM=truecolor"},
+                                Shown::TrueColour}),
+    named_by(&ColoursCase::name));
 
 }  // namespace
 }  // namespace quarre::e2e

@@ -161,6 +161,58 @@ TEST(Typing, AFloodOfEscapeSequencesLeavesNoTrace) {
     EXPECT_EQ(session.screen().bells(), 0);  // dropped without a sound
 }
 
+struct EscCase {
+    std::string_view name;
+    std::vector<std::string> environment;
+    std::string keys;  // after "com", in one write
+    std::string echo;  // the answer then, as typed
+};
+
+void PrintTo(const EscCase& esc, std::ostream* out) { *out << esc.name; }
+
+class EscAndTheNextKey : public testing::TestWithParam<EscCase> {};
+
+// tmux and GNU screen hold an Esc and send it in one write with the key that
+// follows: there it is Esc (the answer erased) and then that key. Elsewhere
+// ESC and a key at once are an Alt combination, dropped.
+TEST_P(EscAndTheNextKey, AtOnceInOneWrite) {
+    SessionOptions options = quarre_setup();
+    options.environment = GetParam().environment;
+    TerminalSession session(options);
+    ASSERT_TRUE(at_port_question(session)) << session.describe();
+    session.send("com");
+    ASSERT_TRUE(wait_for_screen(session, question_screen(kPort, "com"), cursor_after(kPort, 3)))
+        << session.describe();
+    const std::string& echo = GetParam().echo;
+    session.send(GetParam().keys);
+    ASSERT_TRUE(wait_for_screen(session, question_screen(kPort, echo), cursor_after(kPort, echo.size())))
+        << session.describe();
+    session.send(std::string(8, '\r'));
+    ASSERT_EQ(session.wait_exit(), exited_with(0)) << session.describe();
+    EXPECT_EQ(file_contents(session.directory() / "QUARRE.CFG"), file_with_port(upper_case(echo)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Multiplexers, EscAndTheNextKey,
+    testing::Values(EscCase{"InsideTmux",
+                            {"TMUX=/tmp/tmux-0/default,4242,0"},
+                            "\x1b"
+                            "3",
+                            "3"},
+                    EscCase{"InsideGnuScreen",
+                            {"STY=4242.pts-0.host"},
+                            "\x1b"
+                            "3",
+                            "3"},
+                    EscCase{"Outside",
+                            {},
+                            "\x1b"
+                            "3",
+                            "com"},
+                    EscCase{"LeftArrowInsideTmux", {"TMUX=/tmp/tmux-0/default,4242,0"}, "\x1b[D3", "co3"},
+                    EscCase{"Ss3LeftArrowInsideTmux", {"TMUX=/tmp/tmux-0/default,4242,0"}, "\x1bOD3", "co3"}),
+    named_by(&EscCase::name));
+
 TEST(Window, FiftyResizesInARowEndWithTheRightFrame) {
     TerminalSession session(quarre_setup());
     ASSERT_TRUE(at_colour_question(session)) << session.describe();
@@ -326,12 +378,14 @@ TEST_P(Monochrome, ShowsAttributesInsteadOfColours) {
     EXPECT_EQ(file_contents(config), "OLD\r\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(Terminals, Monochrome,
-                         testing::Values(MonochromeCase{"NoColor", "xterm-256color", {"NO_COLOR=1"}},
-                                         MonochromeCase{"TermDumb", "dumb", {}},
-                                         MonochromeCase{"TermUnset", "", {}},
-                                         MonochromeCase{"TermVt100", "vt100", {}}),
-                         named_by(&MonochromeCase::name));
+INSTANTIATE_TEST_SUITE_P(
+    Terminals, Monochrome,
+    testing::Values(MonochromeCase{"NoColor", "xterm-256color", {"NO_COLOR=1"}},
+                    MonochromeCase{"TermDumb", "dumb", {}}, MonochromeCase{"TermUnset", "", {}},
+                    MonochromeCase{"TermVt100", "vt100", {}},
+                    // An installed entry without colours, for a name that does not say so.
+                    MonochromeCase{"TermXtermR6", "xterm-r6", {}}),
+    named_by(&MonochromeCase::name));
 
 // Only a non-empty NO_COLOR asks for monochrome.
 TEST(Monochrome, AnEmptyNoColorKeepsTheColours) {
@@ -369,6 +423,44 @@ INSTANTIATE_TEST_SUITE_P(Inputs, InputAtItsEnd,
                                          ClosedInputCase{"Closed", "<&-", std::nullopt},
                                          ClosedInputCase{"EmptyPipe", "", ""}),
                          named_by(&ClosedInputCase::name));
+
+// A terminal that is gone (its window closed) while the program waits for a
+// key, with no SIGHUP for the program: the shell leads the session and
+// ignores the hang-up, the only one the kernel sends, and the program is not
+// the session's leader. The failed read ends the run as a hang-up: the
+// program dies of SIGHUP, which its shell reports as 129, and leaves no file.
+struct GoneCase {
+    std::string_view name;
+    int answers;  // given before the terminal goes
+};
+void PrintTo(const GoneCase& gone, std::ostream* out) { *out << gone.name; }
+
+class GoneTerminal : public testing::TestWithParam<GoneCase> {};
+
+TEST_P(GoneTerminal, EndsTheRunAsAHangUp) {
+    SessionOptions options = quarre_setup();
+    options.program = "/bin/sh";
+    // Not the last command, so that the shell stays and the program is not its exec.
+    options.arguments = {"-c", "trap '' HUP; env --default-signal=HUP \"$0\"; status=$?; exit $status",
+                         QUARRE_BINARY};
+    TerminalSession session(options);
+    ASSERT_TRUE(at_colour_question(session)) << session.describe();
+    for (int answer = 0; answer < GetParam().answers; ++answer) session.send(keys::kEnter);
+    const Question& waiting =
+        GetParam().answers == 0 ? kColourQuestion : kSetupQuestions[GetParam().answers - 1];
+    ASSERT_TRUE(session.wait_for_text_at(waiting.row, 6, waiting.prompt)) << session.describe();
+    session.send("x");
+    ASSERT_TRUE(session.wait_for_text_at(waiting.row, waiting.answer_column, "x")) << session.describe();
+
+    session.hang_up();
+    EXPECT_EQ(session.wait_exit(), exited_with(128 + SIGHUP)) << session.describe();
+    EXPECT_EQ(directory_entries(session.directory()), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, GoneTerminal,
+                         testing::Values(GoneCase{"AtTheColourQuestion", 0},
+                                         GoneCase{"AtTheNameQuestion", 8}),
+                         named_by(&GoneCase::name));
 
 struct OutputCase {
     std::string_view name;

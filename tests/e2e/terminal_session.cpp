@@ -13,9 +13,9 @@ std::string_view name_of(std::string_view entry) { return entry.substr(0, entry.
 
 // Variables that describe the terminal or the locale: the session sets them.
 bool is_terminal_or_locale(std::string_view name) {
-    static constexpr std::string_view kControlled[] = {"TERM",     "COLORTERM",    "NO_COLOR", "LANG",
-                                                       "LANGUAGE", "LINES",        "COLUMNS",  "TMUX",
-                                                       "TERMINFO", "TERMINFO_DIRS"};
+    static constexpr std::string_view kControlled[] = {"TERM",     "COLORTERM", "NO_COLOR",     "LANG",
+                                                       "LANGUAGE", "LINES",     "COLUMNS",      "TMUX",
+                                                       "STY",      "TERMINFO",  "TERMINFO_DIRS"};
     for (std::string_view controlled : kControlled)
         if (name == controlled) return true;
     return name.starts_with("LC_");
@@ -72,6 +72,7 @@ TerminalSession::TerminalSession(SessionOptions options) : screen_(options.size)
         .environment = session_environment(options),
         .working_directory = directory_,
         .size = options.size,
+        .keep_terminal = options.keep_terminal,
     });
 }
 

@@ -47,6 +47,8 @@ struct SessionOptions {
     std::vector<std::string> environment;
     // The program's current directory; by default a fresh temporary one.
     std::optional<std::filesystem::path> working_directory;
+    // The test keeps the terminal's open file that the program shares.
+    bool keep_terminal = false;
 };
 
 class TerminalSession {
@@ -61,6 +63,10 @@ public:
 
     void send(std::string_view keys);
     void send_signal(int signal);
+    // Closes the terminal's master side: the terminal is gone.
+    void hang_up() { process_->hang_up(); }
+    // The flags of the terminal's open file that the program shares (keep_terminal).
+    int shared_file_flags() const { return process_->shared_file_flags(); }
     // Resizes the window and the emulated terminal together.
     void resize(TerminalSize size);
 
@@ -95,7 +101,7 @@ private:
 
 // The environment for the program: the test's own, less everything that
 // says what the terminal or the locale is (TERM and the terminfo search
-// path, TMUX, ...), plus what `options` sets.
+// path, TMUX, STY, ...), plus what `options` sets.
 std::vector<std::string> session_environment(const SessionOptions& options);
 
 // Printable form of raw output: escapes shown as \e, control bytes as \xNN.

@@ -9,6 +9,10 @@
 #   test_install.sh deb      BUILD_DIR VERSION
 #   test_install.sh lintian  BUILD_DIR
 #   test_install.sh man-page MAN_PAGE VERSION
+#   test_install.sh piped-run PROGRAM [RUNNER...]
+#
+# piped-run: the program alone answering from a pipe; RUNNER, e.g. the
+# emulator of a cross build, runs it.
 set -euo pipefail
 
 fail() {
@@ -25,13 +29,15 @@ trap 'chmod -R u+w "$scratch" 2>/dev/null; rm -rf "$scratch"' EXIT
 piped_answers='no\ncom2\n2400\neven\n7\n2\natdt\npulse\nann\n'
 expected_config='NO\r\nCOM2\r\n2400\r\nE\r\n7\r\n2\r\nDT\r\nP\r\nANN\r\n'
 
-# Runs PROGRAM with the answers piped in, in a fresh directory, and checks
-# the exit code, the file it wrote and that no temporary file is left.
+# Runs PROGRAM with the answers piped in, in a fresh directory, by RUNNER if
+# given, and checks the exit code, the file it wrote and that no temporary
+# file is left.
 check_piped_run() {
     local program=$1 directory=$scratch/run
+    shift
     mkdir "$directory"
     local status=0
-    (cd "$directory" && printf "$piped_answers" | timeout 60 "$program" >"$scratch/run.out" 2>"$scratch/run.err") ||
+    (cd "$directory" && printf "$piped_answers" | timeout 60 "$@" "$program" >"$scratch/run.out" 2>"$scratch/run.err") ||
         status=$?
     [ "$status" -eq 0 ] || fail "$program with piped answers exited with $status; stderr: $(cat "$scratch/run.err")"
     [ -f "$directory/QUARRE.CFG" ] || fail "$program with piped answers wrote no QUARRE.CFG"
@@ -138,18 +144,26 @@ check_lintian() {
 
 # The man page formats without a warning, and its header names this version.
 check_man_page() {
-    local man_page=$1 version=$2
+    local man_page=$1 version=$2 changelog=$3
     local warnings
     warnings=$(groff -man -Tutf8 -ww -z "$man_page" 2>&1) || fail "groff failed: $warnings"
     [ -z "$warnings" ] || fail "groff warns: $warnings"
     grep -q "^\.TH QUARRE-SETUP 6 [^ ]* \"quarre-setup $version\"" "$man_page" ||
         fail "the man page's .TH line does not name quarre-setup $version: $(grep '^\.TH' "$man_page")"
+    # The page is dated as the changelog's entry of this version.
+    local stamp date
+    stamp=$(sed -n "/^quarre-setup ($version)/,/^ -- /s/^ -- .*>  //p" "$changelog")
+    [ -n "$stamp" ] || fail "the changelog has no entry of $version"
+    date=$(date -u -d "$stamp" +%Y-%m-%d) || fail "the changelog's date cannot be read: $stamp"
+    grep -q "^\.TH QUARRE-SETUP 6 $date " "$man_page" ||
+        fail "the man page is not dated $date as the changelog's $version: $(grep '^\.TH' "$man_page")"
 }
 
 case "${1:-}" in
     install) check_install "$2" "$3" ;;
     deb) check_deb "$2" "$3" ;;
     lintian) check_lintian "$2" ;;
-    man-page) check_man_page "$2" "$3" ;;
-    *) fail "usage: $0 install BUILD_DIR MAN_PAGE | deb BUILD_DIR VERSION | lintian BUILD_DIR | man-page MAN_PAGE VERSION" ;;
+    man-page) check_man_page "$2" "$3" "$4" ;;
+    piped-run) check_piped_run "${@:2}" ;;
+    *) fail "usage: $0 install BUILD_DIR MAN_PAGE | deb BUILD_DIR VERSION | lintian BUILD_DIR | man-page MAN_PAGE VERSION CHANGELOG | piped-run PROGRAM [RUNNER...]" ;;
 esac

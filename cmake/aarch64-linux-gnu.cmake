@@ -1,0 +1,8 @@
+# Cross-builds quarre-setup for arm64 with Debian's cross compiler
+# (g++-aarch64-linux-gnu); its tests run under qemu-user (qemu-aarch64):
+#   cmake -S . -B build-cross-arm64 -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake
+set(CMAKE_SYSTEM_PROCESSOR aarch64)
+set(QUARRE_CROSS_TRIPLET aarch64-linux-gnu)
+set(QUARRE_CROSS_DEBIAN_ARCH arm64)
+set(QUARRE_CROSS_QEMU qemu-aarch64)
+include(${CMAKE_CURRENT_LIST_DIR}/debian-cross.cmake)

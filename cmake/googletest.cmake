@@ -1,0 +1,16 @@
+# GoogleTest for the test programs of the directory that includes this: the
+# build machine's own, or in a cross build one built once from its source for
+# the target's compiler (Debian: googletest). Either way GTest::gtest,
+# GTest::gtest_main and the GoogleTest module.
+if(NOT CMAKE_CROSSCOMPILING)
+  # Its imported targets are seen only in the directory that finds them.
+  find_package(GTest REQUIRED)
+elseif(NOT TARGET gtest)
+  set(QUARRE_GOOGLETEST_SOURCE /usr/src/googletest/googletest CACHE PATH "GoogleTest's source, for a cross build")
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  add_subdirectory(${QUARRE_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+  # Its code is not ours: our warning flags are not forced on it.
+  set_property(TARGET gtest gtest_main PROPERTY COMPILE_OPTIONS -w)
+  set_property(TARGET gtest gtest_main PROPERTY COMPILE_WARNING_AS_ERROR OFF)
+endif()
+include(GoogleTest)

@@ -1,0 +1,9 @@
+# Cross-builds quarre-setup for s390x, a big-endian machine, with Debian's
+# cross compiler (g++-s390x-linux-gnu); its tests run under qemu-user
+# (qemu-s390x):
+#   cmake -S . -B build-cross-s390x -DCMAKE_TOOLCHAIN_FILE=cmake/s390x-linux-gnu.cmake
+set(CMAKE_SYSTEM_PROCESSOR s390x)
+set(QUARRE_CROSS_TRIPLET s390x-linux-gnu)
+set(QUARRE_CROSS_DEBIAN_ARCH s390x)
+set(QUARRE_CROSS_QEMU qemu-s390x)
+include(${CMAKE_CURRENT_LIST_DIR}/debian-cross.cmake)

@@ -1,0 +1,65 @@
+// A living run holds the lock of its temporary file from before the file has
+// a name (the unnamed file is locked before its link) or from the moment
+// after its create (a named one), until after the rename. A leftover is
+// removed only while its lock is held here, and only if the name still names
+// the file that was locked. That leaves one moment: a named file just
+// created and not yet locked looks like a leftover. Its writer closes that
+// gap itself: once it holds the lock it checks that its name is still there
+// and makes another file if it is not, so a file it writes into always has a
+// name that no clean-up will take.
+#include "platform/posix/leftovers.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "platform/posix/temporary_lock.h"
+
+namespace quarre::posix {
+namespace {
+
+constexpr std::size_t kRandomCharacters = 6;
+
+bool is_name_character(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+
+void remove_if_left_over(int directory, const char* name) {
+    const int fd = ::openat(directory, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return;
+    struct stat own {};
+    struct stat by_name {};
+    if (::fstat(fd, &own) == 0 && S_ISREG(own.st_mode) && own.st_uid == ::geteuid() && lock_if_unheld(fd) &&
+        ::fstatat(directory, name, &by_name, AT_SYMLINK_NOFOLLOW) == 0 && same_file(own, by_name)) {
+        ::unlinkat(directory, name, 0);
+    }
+    ::close(fd);  // the lock with it
+}
+
+}  // namespace
+
+bool is_temporary_name(std::string_view name, std::string_view base) {
+    if (name.size() != base.size() + 2 + kRandomCharacters) return false;
+    if (name[0] != '.' || name.substr(1, base.size()) != base || name[base.size() + 1] != '.') return false;
+    const std::string_view random = name.substr(base.size() + 2);
+    return std::all_of(random.begin(), random.end(), is_name_character);
+}
+
+void remove_leftovers(const std::string& directory, std::string_view base) {
+    const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;  // a directory the user may not read keeps what it has
+    DIR* listing = ::fdopendir(fd);
+    if (listing == nullptr) {
+        ::close(fd);
+        return;
+    }
+    while (const dirent* entry = ::readdir(listing)) {
+        if (is_temporary_name(entry->d_name, base)) remove_if_left_over(fd, entry->d_name);
+    }
+    ::closedir(listing);
+}
+
+}  // namespace quarre::posix
