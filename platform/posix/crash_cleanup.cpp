@@ -29,7 +29,7 @@ bool is_ours(const struct stat& by_name) {
     const int probe = ::open(registered_path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (probe < 0) return false;
     const bool unheld = ::fstat(probe, &own) == 0 && same_file(own, by_name) && lock_if_unheld(probe);
-    ::close(probe);
+    (void)::close(probe);  // only read: a close that fails loses nothing
     return unheld;
 }
 

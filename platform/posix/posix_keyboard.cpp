@@ -108,7 +108,7 @@ void PosixKeyboard::end_input(int error) {
 void PosixKeyboard::discard_keys() {
     // Not asked first whether the input is a terminal: on a pipe or a file
     // this fails (ENOTTY) and there is nothing queued to drop anyway.
-    ::tcflush(input_fd_, TCIFLUSH);
+    (void)::tcflush(input_fd_, TCIFLUSH);
     decoder_.discard();
 }
 
