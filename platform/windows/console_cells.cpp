@@ -2,6 +2,7 @@
 
 #include "platform/vt/cp437.h"
 #include "platform/vt/frame_encoder.h"
+#include "platform/vt/terminal_style.h"
 
 namespace quarre::windows {
 namespace {
@@ -56,7 +57,7 @@ wchar_t cp437_utf16(std::uint8_t code) {
 }
 
 Look look_for(const char* no_color) {
-    return no_color != nullptr && *no_color != '\0' ? Look::Monochrome : Look::Colour;
+    return vt::asks_for_no_colour(no_color) ? Look::Monochrome : Look::Colour;
 }
 
 bool blink_hidden_at(TimePoint now) { return (now / kBlinkPhase) % 2 == 1; }
