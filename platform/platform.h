@@ -164,7 +164,7 @@ enum class FileFault : std::uint8_t {
 };
 
 // A value, or why there is none. At the seam the fault is a FileFault; inside
-// a back end it may be the system's own code (an errno), until it is mapped.
+// a back end it may be the system's own error code, until it is mapped.
 // The default, FileFault::None or 0, is no fault.
 template <typename T, typename Fault = FileFault>
 struct Outcome {
