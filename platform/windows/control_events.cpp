@@ -12,7 +12,7 @@ std::atomic<int> terminate_flag{0};  // the control event
 std::atomic<HANDLE> wake_handle{nullptr};
 
 void wake() {
-    // The handler's thread has no one to tell; the flag is set, and the run
+    // A wake-up that fails has no one to tell: the flag is set, and the run
     // reads it at its next text, key or wait.
     if (HANDLE event = wake_handle.load()) (void)SetEvent(event);
 }
