@@ -9,7 +9,7 @@
 #include "console/console.h"
 #include "dialogue/dialogue.h"
 #include "null_platform.h"
-#include "platform/vt/cp437.h"
+#include "platform/shared/cp437.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ int main() {
         const quarre::Cell cell = panel.cells[i];
         const unsigned attribute = static_cast<unsigned>(quarre::make_attribute(
             quarre::foreground_of(cell.attribute), quarre::background_of(cell.attribute)));
-        std::printf("{{0x%04x},0x%02x},%s", utf16_of(quarre::vt::cp437_utf8(cell.character)), attribute,
+        std::printf("{{0x%04x},0x%02x},%s", utf16_of(quarre::shared::cp437_utf8(cell.character)), attribute,
                     i % 8 == 7 ? "\n" : "");
     }
     std::printf("};\n");

@@ -1,4 +1,4 @@
-#include "platform/vt/key_decoder.h"
+#include "platform/shared/key_decoder.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +25,7 @@ void PrintTo(const Key& key, std::ostream* out) {
 }
 }  // namespace quarre
 
-namespace quarre::vt {
+namespace quarre::shared {
 namespace {
 
 using std::chrono::milliseconds;
@@ -320,4 +320,4 @@ TEST(KeyDecoder, KeysStayQueuedInOrderAcrossReads) {
 }
 
 }  // namespace
-}  // namespace quarre::vt
+}  // namespace quarre::shared

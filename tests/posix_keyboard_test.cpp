@@ -22,7 +22,7 @@
 namespace quarre::posix {
 namespace {
 
-using namespace quarre::vt;  // the VT pieces this back end draws and reads with
+using namespace quarre::shared;  // the pieces every back end reads with
 
 using std::chrono::milliseconds;
 

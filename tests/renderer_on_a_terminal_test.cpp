@@ -11,12 +11,17 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/vt/cp437.h"
+#include "platform/shared/cp437.h"
 #include "platform/vt/frame_encoder.h"
 #include "support/test_names.h"
 
 namespace quarre::vt {
 namespace {
+
+using shared::ColourMode;
+using shared::cp437_ascii;
+using shared::cp437_utf8;
+using shared::Style;
 
 // What the user sees in one cell.
 struct Look {

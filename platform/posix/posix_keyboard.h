@@ -6,7 +6,7 @@
 
 #include "platform/platform.h"
 #include "platform/posix/signals.h"
-#include "platform/vt/key_decoder.h"
+#include "platform/shared/key_decoder.h"
 
 namespace quarre::posix {
 
@@ -15,7 +15,7 @@ public:
     // `before_sleep` runs each time the wait is about to sleep, when no key
     // is waiting: the display sends its frame there, and repaints after a
     // resize. `behind_multiplexer`: tmux or GNU screen stands between the
-    // terminal and the program (see vt::KeyDecoder).
+    // terminal and the program (see shared::KeyDecoder).
     PosixKeyboard(PosixSignals& signals, std::function<void()> before_sleep, int input_fd = 0,
                   bool behind_multiplexer = false);
 
@@ -35,7 +35,7 @@ private:
     bool read_filled_ = true;  // the last read filled its buffer, or none was made: more may wait
     bool ended_ = false;
     int read_error_ = 0;
-    vt::KeyDecoder decoder_;
+    shared::KeyDecoder decoder_;
 };
 
 }  // namespace quarre::posix

@@ -4,6 +4,9 @@
 #include <array>
 
 namespace quarre::vt {
+
+using shared::ColourMode;
+
 namespace {
 
 bool equal_ignoring_case(std::string_view a, std::string_view b) {

@@ -6,15 +6,10 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/shared/attribute_style.h"
 #include "platform/vt/terminfo.h"
 
 namespace quarre::vt {
-
-enum class ColourMode : std::uint8_t {
-    Ansi16,      // SGR 30-37, 90-97, 40-47
-    TrueColour,  // the exact PC palette as 24-bit RGB
-    Monochrome,  // bold, reverse video and blink only
-};
 
 enum class GlyphMode : std::uint8_t {
     Unicode,  // code page 437 as its Unicode characters, in UTF-8
@@ -22,7 +17,7 @@ enum class GlyphMode : std::uint8_t {
 };
 
 struct TerminalStyle {
-    ColourMode colours = ColourMode::Ansi16;
+    shared::ColourMode colours = shared::ColourMode::Ansi16;
     GlyphMode glyphs = GlyphMode::Unicode;
     // Erasing fills cells with the current background colour (terminfo
     // `bce`) rather than with the terminal's default colours.
@@ -47,7 +42,8 @@ bool inside_multiplexer(const TerminalEnvironment& environment);
 
 // The colour mode for the environment and the terminal's terminfo entry
 // (nullopt when none was found).
-ColourMode colour_mode_for(const TerminalEnvironment& environment, const std::optional<TerminfoEntry>& entry);
+shared::ColourMode colour_mode_for(const TerminalEnvironment& environment,
+                                   const std::optional<TerminfoEntry>& entry);
 
 // Whether erasing is certain to fill cells with the current background
 // colour, for the environment and the terminal's terminfo entry.
