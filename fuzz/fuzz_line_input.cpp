@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "fuzz/invariants.h"
+#include "invariants.h"
 #include "platform/shared/key_decoder.h"
 #include "support/fake_platform.h"
 
