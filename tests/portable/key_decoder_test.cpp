@@ -6,24 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "support/key_printer.h"
 #include "support/test_names.h"
-
-namespace quarre {
-// Keys in failure messages: "Character 13", "Left", "Other".
-void PrintTo(const Key& key, std::ostream* out) {
-    switch (key.kind) {
-        case Key::Kind::Character:
-            *out << "Character " << static_cast<int>(key.code);
-            return;
-        case Key::Kind::Left:
-            *out << "Left";
-            return;
-        case Key::Kind::Other:
-            *out << "Other";
-            return;
-    }
-}
-}  // namespace quarre
 
 namespace quarre::shared {
 namespace {

@@ -18,6 +18,7 @@
 #include "platform/posix/posix_timer.h"
 #include "platform/posix/signals.h"
 #include "platform/posix/waiting.h"
+#include "support/key_printer.h"
 
 namespace quarre::posix {
 namespace {
