@@ -29,7 +29,7 @@ bool is_ours(const struct stat& by_name) {
     const int probe = ::open(registered_path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (probe < 0) return false;
     const bool unheld = ::fstat(probe, &own) == 0 && same_file(own, by_name) && lock_if_unheld(probe);
-    ::close(probe);
+    (void)::close(probe);  // only read: a close that fails loses nothing
     return unheld;
 }
 
@@ -55,7 +55,7 @@ void remove_registered_temporary_file() {
     struct stat by_name {};
     // A name not made yet, or gone already, is nothing to remove.
     if (::lstat(registered_path, &by_name) != 0 || !S_ISREG(by_name.st_mode)) return;
-    if (is_ours(by_name)) ::unlink(registered_path);
+    if (is_ours(by_name)) (void)::unlink(registered_path);  // best effort: the process is dying
 }
 
 }  // namespace quarre::posix

@@ -106,13 +106,14 @@ void start_ending_grace() {
 void pause_ending_grace() {
     if (write_limit == kNoLimit) return;
     const itimerval off{};
-    ::setitimer(ITIMER_REAL, &off, nullptr);
+    (void)::setitimer(ITIMER_REAL, &off, nullptr);  // cannot fail: the timer and the value are valid
     if (write_limit == kLimitRunning) write_limit = kNoLimit;
 }
 
 // For the handlers: what the terminal does not take within a moment is
 // dropped, so that a terminal that has stopped reading cannot hold them up.
-// Whatever timer and SIGALRM action were in force are put back.
+// Whatever timer and SIGALRM action were in force are put back. Best effort,
+// as all that the handlers do: they have no one to tell.
 void write_briefly(int fd, const char* bytes, std::size_t size) {
     const struct sigaction action = write_limit_action();
     struct sigaction found {};
@@ -123,17 +124,17 @@ void write_briefly(int fd, const char* bytes, std::size_t size) {
     sigemptyset(&alarm);
     sigaddset(&alarm, SIGALRM);
     sigset_t mask;
-    ::sigprocmask(SIG_UNBLOCK, &alarm, &mask);
+    (void)::sigprocmask(SIG_UNBLOCK, &alarm, &mask);
     const itimerval timer = limit_timer(kHandBackGrace);
     itimerval timer_found{};
     if (::setitimer(ITIMER_REAL, &timer, &timer_found) == 0) {
         [[maybe_unused]] ssize_t written = ::write(fd, bytes, size);
         // Unblocked meanwhile: a SIGALRM of this timer has reached its handler by now.
-        ::setitimer(ITIMER_REAL, &timer_found, nullptr);
+        (void)::setitimer(ITIMER_REAL, &timer_found, nullptr);
     }
-    ::sigprocmask(SIG_SETMASK, &mask, nullptr);
+    (void)::sigprocmask(SIG_SETMASK, &mask, nullptr);
     write_limit = limit_found;
-    ::sigaction(SIGALRM, &found, nullptr);
+    (void)::sigaction(SIGALRM, &found, nullptr);
 }
 
 // Whether this process group holds the terminal whose settings were changed.
@@ -143,7 +144,8 @@ bool holds_the_terminal() {
 
 void hand_back_terminal_now() {
     write_briefly(crash_terminal.output_fd, crash_terminal.reset.data(), crash_terminal.reset_size);
-    ::tcsetattr(crash_terminal.settings_fd, TCSANOW, &crash_terminal.saved);
+    (void)::tcsetattr(crash_terminal.settings_fd, TCSANOW,
+                      &crash_terminal.saved);  // best effort: the stop comes anyway
 }
 
 extern "C" void on_terminate(int signal) {
@@ -167,15 +169,16 @@ extern "C" void on_stop(int signal) {
         stop.sa_handler = SIG_DFL;
         sigemptyset(&stop.sa_mask);
         struct sigaction ours {};
-        ::sigaction(signal, &stop, &ours);
+        // None of these can fail: the signal and the requests are valid.
+        (void)::sigaction(signal, &stop, &ours);
         sigset_t just_this;
         sigemptyset(&just_this);
         sigaddset(&just_this, signal);
         sigset_t during;
-        ::raise(signal);  // pending until unblocked here
-        ::sigprocmask(SIG_UNBLOCK, &just_this, &during);
-        ::sigprocmask(SIG_SETMASK, &during, nullptr);
-        ::sigaction(signal, &ours, nullptr);
+        (void)::raise(signal);  // pending until unblocked here
+        (void)::sigprocmask(SIG_UNBLOCK, &just_this, &during);
+        (void)::sigprocmask(SIG_SETMASK, &during, nullptr);
+        (void)::sigaction(signal, &ours, nullptr);
         resume_flag = 1;
         wake();
     }
@@ -199,12 +202,13 @@ extern "C" void on_resume(int) {
 // Async-signal-safe calls only. SA_RESETHAND has put the default action back,
 // so the signal raised again ends the process as it would have.
 extern "C" void on_crash(int signal) {
+    // Best effort: the process is dying.
     if (crash_terminal.armed != 0) {
-        ::tcsetattr(crash_terminal.settings_fd, TCSANOW, &crash_terminal.saved);
+        (void)::tcsetattr(crash_terminal.settings_fd, TCSANOW, &crash_terminal.saved);
         write_briefly(crash_terminal.output_fd, crash_terminal.reset.data(), crash_terminal.reset_size);
     }
     remove_registered_temporary_file();
-    ::raise(signal);
+    (void)::raise(signal);
 }
 
 enum class Role { Break, Terminate, KeepIgnoredTerminate, Resize, Resume, Stop, Crash, Ignore };
@@ -341,7 +345,7 @@ void PosixSignals::install() {
         sigset_t found;
         bool restore = true;
         ~MaskGuard() {
-            if (restore) ::sigprocmask(SIG_SETMASK, &found, nullptr);
+            if (restore) (void)::sigprocmask(SIG_SETMASK, &found, nullptr);  // cannot fail: it was the mask
         }
     } mask;
     if (::sigprocmask(SIG_BLOCK, &kept, &mask.found) != 0) {
@@ -388,15 +392,18 @@ void PosixSignals::uninstall() {
     pause_ending_grace();
     write_limit = kNoLimit;
     // SIGALRM as the grace found it, then every action as found at the start.
-    if (alarm_taken != 0) ::sigaction(SIGALRM, &alarm_found, nullptr);
+    // Best effort: each is put back whether or not another could be, and the
+    // run is over.
+    if (alarm_taken != 0) (void)::sigaction(SIGALRM, &alarm_found, nullptr);
     alarm_taken = 0;
-    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) ::sigaction(it->signal, &it->action, nullptr);
-    if (stack_installed_) ::sigaltstack(&previous_stack_, nullptr);
+    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it)
+        (void)::sigaction(it->signal, &it->action, nullptr);
+    if (stack_installed_) (void)::sigaltstack(&previous_stack_, nullptr);
     saved_.clear();
     stack_installed_ = false;
     wake_write_fd = -1;
-    if (wake_read_ >= 0) ::close(wake_read_);
-    if (wake_write_ >= 0) ::close(wake_write_);
+    if (wake_read_ >= 0) (void)::close(wake_read_);
+    if (wake_write_ >= 0) (void)::close(wake_write_);
     wake_read_ = wake_write_ = -1;
 }
 
@@ -429,6 +436,8 @@ void PosixSignals::request_termination(int signal) {
 
 void PosixSignals::drain_wakes() {
     std::array<char, 64> bytes;
+    // Until the pipe is empty (EAGAIN): any other failure leaves a wake-up,
+    // which only makes the next wait look at the flags again.
     while (::read(wake_read_, bytes.data(), bytes.size()) > 0) {
     }
 }
@@ -451,34 +460,36 @@ BlockingOutput::BlockingOutput() {
     // With the signals blocked, as their handlers run.
     sigset_t all;
     sigfillset(&all);
-    ::sigprocmask(SIG_BLOCK, &all, &mask_);
+    (void)::sigprocmask(SIG_BLOCK, &all, &mask_);  // cannot fail, as below: the requests are valid
     writing_output = 1;
     // The run is ending: the write must not wait for a terminal that may never read again.
     if (terminate_flag != 0) start_ending_grace();
-    ::sigprocmask(SIG_SETMASK, &mask_, nullptr);
+    (void)::sigprocmask(SIG_SETMASK, &mask_, nullptr);
 }
 
 BlockingOutput::~BlockingOutput() {
     sigset_t all;
     sigfillset(&all);
-    ::sigprocmask(SIG_BLOCK, &all, &mask_);
+    (void)::sigprocmask(SIG_BLOCK, &all, &mask_);
     writing_output = 0;
     pause_ending_grace();
-    ::sigprocmask(SIG_SETMASK, &mask_, nullptr);
+    (void)::sigprocmask(SIG_SETMASK, &mask_, nullptr);
 }
 
 bool BlockingOutput::given_up() const { return write_limit == kLimitPassed; }
 
 void die_of_signal(int signal) {
+    // None of these can fail for a signal that ends the run; should the
+    // process live on, the caller ends it with the shell's code for the signal.
     struct sigaction action {};
     action.sa_handler = SIG_DFL;
     sigemptyset(&action.sa_mask);
-    ::sigaction(signal, &action, nullptr);
+    (void)::sigaction(signal, &action, nullptr);
     sigset_t set;
     sigemptyset(&set);
     sigaddset(&set, signal);
-    ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
-    ::raise(signal);
+    (void)::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    (void)::raise(signal);
 }
 
 }  // namespace quarre::posix

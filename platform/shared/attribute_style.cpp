@@ -30,4 +30,6 @@ Style style_of(std::uint8_t attribute, ColourMode mode) {
     return style;
 }
 
+bool asks_for_no_colour(const char* no_color) { return no_color != nullptr && *no_color != '\0'; }
+
 }  // namespace quarre::shared

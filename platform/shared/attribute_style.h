@@ -51,4 +51,8 @@ struct Style {
 // The look of a PC attribute in `mode`.
 Style style_of(std::uint8_t attribute, ColourMode mode);
 
+// Whether the environment's NO_COLOR (null when unset) asks for no colour:
+// set and not empty. Every back end keeps this rule.
+bool asks_for_no_colour(const char* no_color);
+
 }  // namespace quarre::shared

@@ -60,7 +60,7 @@ bool inside_multiplexer(const TerminalEnvironment& environment) {
 
 ColourMode colour_mode_for(const TerminalEnvironment& environment,
                            const std::optional<TerminfoEntry>& entry) {
-    if (is_set(environment.no_color)) return ColourMode::Monochrome;
+    if (shared::asks_for_no_colour(environment.no_color)) return ColourMode::Monochrome;
     // The entry knows; only without one does the name tell.
     bool no_colour = entry && entry->colours ? *entry->colours < kFewestColours
                                              : term_has_no_colour(value_of(environment.term));
