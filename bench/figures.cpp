@@ -81,6 +81,14 @@ std::optional<bool> median_below_tenths(const Context& c) {
     if (!program) return std::nullopt;
     return program->median * 10 < Tenths;
 }
+// The signal handlers must all be in place before the terminal is taken over:
+// one sigaction a signal, and no more.
+std::optional<bool> one_a_signal(const Context& c) {
+    const auto calls = c.of(kProgram);
+    const auto signals = Context{c.input, Figure::StartSignals}.of(kProgram);
+    if (!calls || !signals) return std::nullopt;
+    return calls->max <= signals->min;
+}
 std::optional<bool> never(const Context& c) {
     const auto program = c.of(kProgram);
     if (!program) return std::nullopt;
@@ -108,8 +116,11 @@ constexpr Row kRows[] = {
      within_floor<130>},
     {Figure::StartFaults, "page faults, exec to first panel, break key and end", 0, "<= 1.5x floor",
      within_floor<150>},
-    {Figure::StartCalls, "system calls, execve to the first panel's write", 0, "<= 2x floor",
-     within_floor<200>},
+    {Figure::StartCalls, "system calls but sigaction, execve to the first panel's write", 0, "<= 2.5x floor",
+     within_floor<250>},
+    {Figure::StartSigactions, "sigaction calls, execve to the first panel's write", 0, "one a signal",
+     one_a_signal},
+    {Figure::StartSignals, "signals those name", 0, "", nullptr},
     {Figure::RunBytes, "bytes, whole nine-answer run", 0, "", nullptr},
     {Figure::RunCpuMs, "CPU user+sys, whole run (ms)", 2, "<= 2.5x floor, <= dialog / 5", run_cpu},
     {Figure::PeakMemoryMb, "peak resident memory, whole run (MB)", 2, "<= 2x floor, <= dialog / 2",
@@ -174,6 +185,13 @@ std::string label_of(const Row& row, const TableInput& input) {
     return label.replace(slot, 2, value);
 }
 
+// Whether the row's target is met, for its "met" column.
+std::string_view verdict(const Row& row, const Context& context) {
+    if (row.check == nullptr) return "-";
+    const std::optional<bool> met = row.check(context);
+    return !met ? "-" : *met ? "yes" : "**no**";
+}
+
 }  // namespace
 
 void print_table(std::ostream& out, const TableInput& input) {
@@ -211,10 +229,7 @@ void print_table(std::ostream& out, const TableInput& input) {
             }
             out << ' ' << number(mine->median / other->median, 2) << " |";
         }
-        out << ' ' << (row.target.empty() ? "-" : row.target) << " |";
-        std::optional<bool> met;
-        if (row.check != nullptr) met = row.check(context);
-        out << ' ' << (!met ? "-" : *met ? "yes" : "**no**") << " |\n";
+        out << ' ' << (row.target.empty() ? "-" : row.target) << " | " << verdict(row, context) << " |\n";
     }
 
     if (input.least_bytes > 0) {
@@ -225,6 +240,35 @@ void print_table(std::ostream& out, const TableInput& input) {
                     << number(bytes->median / static_cast<double>(input.least_bytes), 3) << "x the least";
         }
         out << ".\n";
+    }
+}
+
+namespace {
+
+constexpr Figure kSummaryFigures[] = {
+    Figure::FirstPanelMs, Figure::StartCalls, Figure::RunCpuMs,      Figure::PeakMemoryMb,
+    Figure::KeyEchoMs,    Figure::EscMs,      Figure::BigPasteCpuMs, Figure::IdleCpuMs,
+};
+
+}  // namespace
+
+void print_summary_table(std::ostream& out, const TableInput& input) {
+    out << "| figure |";
+    for (const SubjectResult& subject : input.subjects) out << ' ' << subject.name << " |";
+    out << " target | met |\n|---|";
+    for (std::size_t i = 0; i < input.subjects.size(); ++i) out << "---|";
+    out << "---|---|\n";
+    for (const Figure figure : kSummaryFigures) {
+        for (const Row& row : kRows) {
+            if (row.figure != figure) continue;
+            const Context context{input, row.figure};
+            out << "| " << label_of(row, input) << " |";
+            for (const SubjectResult& subject : input.subjects) {
+                const auto summary = context.of(subject.name);
+                out << ' ' << (summary ? number(summary->median, row.decimals) : "-") << " |";
+            }
+            out << ' ' << (row.target.empty() ? "-" : row.target) << " | " << verdict(row, context) << " |\n";
+        }
     }
 }
 

@@ -20,7 +20,9 @@ enum class Figure {
     FirstPanelWrites,
     StartCpuMs,  // exec, first panel, break key, end
     StartFaults,
-    StartCalls,  // exec to the first panel's write
+    StartCalls,       // exec to the first panel's write, sigaction apart
+    StartSigactions,  // the sigaction calls on that way
+    StartSignals,     // the signals they name
     RunBytes,
     RunCpuMs,
     PeakMemoryMb,
@@ -71,6 +73,10 @@ struct TableInput {
 // One Markdown table: a row a figure, a column a subject, then the ratios of
 // quarre-setup's medians to the others' and the target with whether it is met.
 void print_table(std::ostream& out, const TableInput& input);
+
+// The short table of the figures a reader looks at first: medians only, of
+// quarre-setup, the floor and the peers, with the targets.
+void print_summary_table(std::ostream& out, const TableInput& input);
 
 // The table of the Windows programs under wine: quarre-setup.exe first, then
 // floor.exe, then any other column, and the ratio of the first two's medians.

@@ -8,9 +8,11 @@
 // Lines written to REPORT_FD, each in one write (shorter than PIPE_BUF, so a
 // reader never sees half of one):
 //   exec PID NS                      CLOCK_MONOTONIC just before execve
-//   calls PID N                      with --count-calls: the system calls of the
+//   calls PID N SIGACTIONS SIGNALS   with --count-calls: the system calls of the
 //                                    first program from its execve to its first
-//                                    write to standard output, both counted
+//                                    write to standard output, both counted; of
+//                                    them the sigaction calls, and how many
+//                                    signals those named
 //   exit PID STATUS UTIME_NS STIME_NS MAXRSS_KB FAULTS
 //   fail ERRNO                       the program could not be started
 // The launcher ends with the last program's exit code, or 128 + its signal.
@@ -33,6 +35,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <bitset>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -85,24 +88,32 @@ bool writes_standard_output(const user_regs_struct& registers) {
            registers.rdi == STDOUT_FILENO;
 }
 
+struct Calls {
+    long all = -1;  // -1: the program never wrote
+    long sigactions = 0;
+    long signals = 0;  // the signals the sigaction calls named, each once
+};
+
 // Follows the traced program, stopped just after its execve, from system call
-// to system call until it writes to standard output, then lets it go. Returns
-// the calls counted, execve and that write included; -1 when it never wrote.
-long count_calls(pid_t pid) {
+// to system call until it writes to standard output, then lets it go. Counts
+// the calls, execve and that write included.
+Calls count_calls(pid_t pid) {
     int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFSTOPPED(status)) return -1;
+    if (waitpid(pid, &status, 0) != pid || !WIFSTOPPED(status)) return {};
     ptrace(PTRACE_SETOPTIONS, pid, nullptr,
            reinterpret_cast<void*>(PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL));
     long calls = 1;  // the execve
+    Calls counted;
+    std::bitset<NSIG> named;
     bool entering = true;
     int pass_on = 0;
     for (;;) {
         if (ptrace(PTRACE_SYSCALL, pid, nullptr, reinterpret_cast<void*>(static_cast<long>(pass_on))) < 0) {
             ptrace(PTRACE_DETACH, pid, nullptr, nullptr);
-            return -1;
+            return {};
         }
         pass_on = 0;
-        if (waitpid(pid, &status, 0) != pid || !WIFSTOPPED(status)) return -1;
+        if (waitpid(pid, &status, 0) != pid || !WIFSTOPPED(status)) return {};
         if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
             pass_on = WSTOPSIG(status);  // a signal for the program: delivered as it was sent
             continue;
@@ -113,7 +124,14 @@ long count_calls(pid_t pid) {
             const bool read = ptrace(PTRACE_GETREGS, pid, nullptr, &registers) == 0;
             if (!read || writes_standard_output(registers)) {
                 ptrace(PTRACE_DETACH, pid, nullptr, nullptr);
-                return read ? calls : -1;
+                if (!read) return {};
+                counted.all = calls;
+                counted.signals = static_cast<long>(named.count());
+                return counted;
+            }
+            if (static_cast<long>(registers.orig_rax) == SYS_rt_sigaction) {
+                ++counted.sigactions;
+                if (registers.rdi < named.size()) named.set(registers.rdi);
             }
         }
         entering = !entering;
@@ -147,9 +165,10 @@ int run(char* const* argv, int report_fd, std::int64_t* exec_time, bool count) {
            std::snprintf(line, sizeof line, "exec %d %lld\n", static_cast<int>(pid),
                          static_cast<long long>(*exec_time)));
     if (count) {
+        const Calls calls = exec_time[1] != 0 ? count_calls(pid) : Calls{};
         report(report_fd, line,
-               std::snprintf(line, sizeof line, "calls %d %ld\n", static_cast<int>(pid),
-                             exec_time[1] != 0 ? count_calls(pid) : -1L));
+               std::snprintf(line, sizeof line, "calls %d %ld %ld %ld\n", static_cast<int>(pid), calls.all,
+                             calls.sigactions, calls.signals));
     }
     int status = 0;
     rusage usage{};

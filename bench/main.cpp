@@ -4,6 +4,9 @@
 // the figures themselves never fail it.
 //
 //   quarre_bench [--runs N] [--short] [--no-peers] [--idle SECONDS] [--binary PATH] [--windows DIR]
+//                [--summary FILE]
+//
+// --summary FILE: also writes the short table of the main figures to FILE.
 //
 // --windows DIR: also quarre-setup.exe of the mingw build DIR and the Windows
 // floor program, each under wine in the prefix WINEPREFIX names, whose
@@ -50,11 +53,13 @@ struct Settings {
     double idle_seconds = kFullIdleSeconds;
     std::filesystem::path binary = QUARRE_BENCH_BINARY;
     std::optional<std::filesystem::path> windows;  // the mingw build
+    std::optional<std::filesystem::path> summary;  // where the short table goes
 };
 
 [[noreturn]] void usage(const char* name) {
     std::cerr << "usage: " << name
-              << " [--runs N] [--short] [--no-peers] [--idle SECONDS] [--binary PATH] [--windows DIR]\n"
+              << " [--runs N] [--short] [--no-peers] [--idle SECONDS] [--binary PATH] [--windows DIR]"
+                 " [--summary FILE]\n"
               << "  --short  " << kShortRuns << " runs, no peers, " << kShortIdleSeconds << " s of waiting\n";
     std::exit(2);
 }
@@ -84,6 +89,8 @@ Settings parse(int argc, char** argv) {
             settings.binary = value();
         } else if (option == "--windows") {
             settings.windows = std::filesystem::absolute(value());
+        } else if (option == "--summary") {
+            settings.summary = value();
         } else {
             usage(argv[0]);
         }
@@ -296,6 +303,14 @@ int main(int argc, char** argv) {
         for (Entry& entry : windows) results.push_back(SubjectResult{entry.subject.name, entry.samples});
         if (!quiet.empty()) results.push_back(SubjectResult{"no program", quiet});
         print_windows_table(std::cout, results, idle);
+    }
+    if (settings.summary) {
+        std::ofstream summary(*settings.summary);
+        print_summary_table(summary, input);
+        if (!summary.flush()) {
+            std::cerr << "quarre_bench: " << settings.summary->string() << " cannot be written\n";
+            return 1;
+        }
     }
     if (failures > 0) {
         std::cerr << "quarre_bench: " << failures << " sessions failed\n";

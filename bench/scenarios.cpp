@@ -254,7 +254,11 @@ void measure_calls(const Tools& tools, const Subject& subject, const std::option
     Session session(tools, Session::Options{.programs = subject.programs, .count_calls = true});
     Session::Shown shown;
     first_screen(session, subject, expected, shown);
-    if (const auto calls = session.calls()) add(samples, Figure::StartCalls, static_cast<double>(*calls));
+    if (const auto calls = session.calls()) {
+        add(samples, Figure::StartCalls, static_cast<double>(calls->all - calls->sigactions));
+        add(samples, Figure::StartSigactions, static_cast<double>(calls->sigactions));
+        add(samples, Figure::StartSignals, static_cast<double>(calls->signals));
+    }
     end_at_first_screen(session, subject);
 }
 

@@ -276,9 +276,9 @@ void Session::read_reports(Milliseconds timeout) {
             exits_.push_back(exit);
         } else if (kind == "calls") {
             pid_t pid = 0;
-            long calls = -1;
-            line >> pid >> calls;
-            if (calls > 0) calls_ = calls;
+            Calls calls{.all = -1};
+            line >> pid >> calls.all >> calls.sigactions >> calls.signals;
+            if (calls.all > 0) calls_ = calls;
             calls_reported_ = true;
         } else if (kind == "fail") {
             int error = 0;
@@ -298,7 +298,7 @@ ExecReport Session::first_exec() {
     return execs_.front();
 }
 
-std::optional<long> Session::calls() {
+std::optional<Session::Calls> Session::calls() {
     const Time deadline = SteadyClock::now() + kPatience;
     while (!calls_reported_ && !reports_ended_ && SteadyClock::now() < deadline)
         read_reports(Milliseconds(100));

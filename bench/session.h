@@ -126,10 +126,18 @@ public:
 
     // The first program's exec; waits for the launcher's report.
     ExecReport first_exec();
+    // The system calls of a program from its execve to its first write to
+    // standard output, both counted, and of them the sigaction calls and the
+    // signals these named.
+    struct Calls {
+        long all = 0;
+        long sigactions = 0;
+        long signals = 0;
+    };
     // With Options::count_calls: the first program's system calls from its
     // execve to its first write to standard output; waits for the report.
     // Nothing when the program could not be traced or never wrote.
-    std::optional<long> calls();
+    std::optional<Calls> calls();
     // The launcher: the leader of the terminal's session.
     pid_t leader() const;
     // Whether the terminal is out of canonical mode: taken raw by the
@@ -161,7 +169,7 @@ private:
     std::string report_text_;
     bool reports_ended_ = false;
     std::vector<ExecReport> execs_;
-    std::optional<long> calls_;
+    std::optional<Calls> calls_;
     bool calls_reported_ = false;
     std::vector<ExitReport> exits_;
     std::unique_ptr<e2e::PtyProcess> process_;

@@ -3,12 +3,14 @@
 // way its screens are recognised.
 #pragma once
 
+#include <array>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "dialogue/questions.h"
 #include "terminal_screen.h"
 
 namespace quarre::bench {
@@ -20,13 +22,18 @@ struct Question {
     std::string_view answer;
 };
 
-inline constexpr Question kQuestions[] = {
-    {"Do you want colour? [Y]es (N)o ", "Y"},      {"What Com Port  i.e. [COM1], COM2 ", "COM2"},
-    {"What Baud Rate i.e. [1200], 2400 ", "2400"}, {"Use what Parity  i.e. [N], E ", "E"},
-    {"How may Databits  i.e. [8], 7 ", "7"},       {"How may Stopbits  i.e. [1], 0 ", "1"},
-    {"Modem Init. String (Enter)=None ", "M0"},    {"Use [T]one, (P)ulse ", "P"},
-    {"What is your first name ", "Ann"},
-};
+// The answers typed, in the order the questions are asked.
+inline constexpr std::string_view kAnswers[] = {"Y", "COM2", "2400", "E", "7", "1", "M0", "P", "Ann"};
+static_assert(std::size(kAnswers) == 1 + kSetupQuestionCount);
+
+// The prompts are the dialogue's own.
+inline constexpr std::array<Question, std::size(kAnswers)> kQuestions = [] {
+    std::array<Question, std::size(kAnswers)> questions{};
+    questions[0] = {kColourQuestion.prompt, kAnswers[0]};
+    for (std::size_t i = 0; i < kSetupQuestionCount; ++i)
+        questions[i + 1] = {kSetupQuestions[i].prompt, kAnswers[i + 1]};
+    return questions;
+}();
 inline constexpr int kQuestionCount = static_cast<int>(std::size(kQuestions));
 
 enum class SubjectKind {

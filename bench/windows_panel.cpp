@@ -4,29 +4,12 @@
 // cell of this panel has), and the cursor. The Windows floor program is
 // built with it, so that it draws exactly what quarre-setup.exe draws.
 #include <cstdio>
-#include <string_view>
 
 #include "console/console.h"
 #include "dialogue/dialogue.h"
 #include "null_platform.h"
 #include "platform/vt/cp437.h"
-
-namespace {
-
-// The one UTF-16 unit of a UTF-8 sequence of the basic plane.
-unsigned utf16_of(std::string_view utf8) {
-    auto byte = [&](std::size_t i) { return static_cast<unsigned>(static_cast<unsigned char>(utf8[i])); };
-    switch (utf8.size()) {
-        case 1:
-            return byte(0);
-        case 2:
-            return ((byte(0) & 0x1F) << 6) | (byte(1) & 0x3F);
-        default:
-            return ((byte(0) & 0x0F) << 12) | ((byte(1) & 0x3F) << 6) | (byte(2) & 0x3F);
-    }
-}
-
-}  // namespace
+#include "utf8.h"
 
 int main() {
     quarre::bench::NullMachine machine;
@@ -43,8 +26,10 @@ int main() {
         const quarre::Cell cell = panel.cells[i];
         const unsigned attribute = static_cast<unsigned>(quarre::make_attribute(
             quarre::foreground_of(cell.attribute), quarre::background_of(cell.attribute)));
-        std::printf("{{0x%04x},0x%02x},%s", utf16_of(quarre::vt::cp437_utf8(cell.character)), attribute,
-                    i % 8 == 7 ? "\n" : "");
+        // Every glyph of code page 437 is one UTF-16 unit.
+        const auto glyph =
+            static_cast<unsigned>(quarre::e2e::from_utf8(quarre::vt::cp437_utf8(cell.character)).front());
+        std::printf("{{0x%04x},0x%02x},%s", glyph, attribute, i % 8 == 7 ? "\n" : "");
     }
     std::printf("};\n");
     return 0;

@@ -9,24 +9,12 @@
 namespace quarre {
 namespace {
 
-struct PlacedText {
-    int row;
-    int column;
-    std::string_view text;
-};
-
-constexpr PlacedText kWritingMessage{17, 28, "Writing QUARRE.CFG file"};
-constexpr PlacedText kWrittenMessage{17, 27, "Configuration file written."};
+constexpr PlacedText kWritingMessage{kQuestionRow, 28, "Writing QUARRE.CFG file"};
+constexpr PlacedText kWrittenMessage{kQuestionRow, 27, "Configuration file written."};
 constexpr std::string_view kQuittingMessage = "ERROR WRITING TO DISK. QUITTING.";
-constexpr PlacedText kQuestionLineBlanks{17, 6, {}};
-constexpr int kQuestionLineBlankCount = 59;
-constexpr int kBlank = 32;
-constexpr int kWritingColour = 14;  // colour scheme only; monochrome keeps what is in force
-constexpr int kWrittenColour = 13;
-constexpr int kWrittenMonochrome = 15;
+constexpr SchemeColour kWritingColour{kKeepColour, 14};
+constexpr SchemeColour kWrittenColour{15, 13};
 constexpr std::string_view kLineEnd = "\r\n";
-// The run ends without the file written in full.
-constexpr int kNotWrittenExitCode = 1;
 
 [[noreturn]] void raise_file_error(Run& run, FileFault fault) {
     const FileErrorKind kind = classify_file_fault(fault);
@@ -60,7 +48,7 @@ void write_file_line(Run& run, Field field, int& lines_written) {
 
 // Written where the cursor stands, in the colours in force.
 [[noreturn]] void quit(Run& run) {
-    run.step(Step::QuittingMessage, [&] { run.console().write_line(kQuittingMessage); });
+    run.step(StepBlock::QuittingMessage, [&] { run.console().write_line(kQuittingMessage); });
     run.end_run(kNotWrittenExitCode);
 }
 
@@ -71,13 +59,14 @@ void write_config_file(Run& run) {
     RunState& state = run.state();
     FileSystem& files = run.platform().files;
 
-    run.step(Step::WritingColour, [&] {
-        if (state.colour_scheme) console.set_colour(kWritingColour);
+    run.step(StepBlock::WritingColour, [&] {
+        const int colour = colour_in_scheme(kWritingColour, state.colour_scheme);
+        if (colour != kKeepColour) console.set_colour(colour);
     });
-    run.step(Step::WritingPlaced, [&] { console.locate(kWritingMessage.row, kWritingMessage.column); });
-    run.step(Step::WritingMessage, [&] { console.write_line(kWritingMessage.text); });
+    run.step(StepBlock::WritingPlaced, [&] { console.locate(kWritingMessage.row, kWritingMessage.column); });
+    run.step(StepBlock::WritingMessage, [&] { console.write_line(kWritingMessage.text); });
 
-    run.step(Step::FileCreated, [&] {
+    run.step(StepBlock::FileCreated, [&] {
         const auto [file, fault] = files.create_replacement(kConfigFileName);
         if (fault != FileFault::None) raise_file_error(run, fault);
         state.open_file = file;
@@ -85,7 +74,7 @@ void write_config_file(Run& run) {
     if (state.write_failed) {
         // A failure earlier in the run, or of the create: the old file, or its
         // absence, stays.
-        run.step(Step::FileDiscarded, [&] {
+        run.step(StepBlock::FileDiscarded, [&] {
             if (state.open_file) files.discard(*state.open_file);
             state.open_file.reset();
         });
@@ -93,16 +82,16 @@ void write_config_file(Run& run) {
     }
 
     // One step a line, in the order of the fields.
-    static_assert(static_cast<int>(kFieldCount) <= step_count(Step::FileLines));
+    static_assert(static_cast<int>(kFieldCount) <= step_count(StepBlock::FileLines));
     int lines_written = 0;
     for (std::size_t line = 0; line < kFieldCount; ++line) {
-        run.step({Step::FileLines, static_cast<int>(line)},
+        run.step({StepBlock::FileLines, static_cast<int>(line)},
                  [&] { write_file_line(run, static_cast<Field>(line), lines_written); });
     }
 
     // The close: committed only when every line got through. The file counts
     // as closed afterwards, whatever happened.
-    run.step(Step::FileClosed, [&] {
+    run.step(StepBlock::FileClosed, [&] {
         // A request to end the run at once ends it here, the temporary file discarded.
         run.console().signal_test();
         const FileHandle file = open_file(run);
@@ -117,14 +106,13 @@ void write_config_file(Run& run) {
     });
     if (!state.file_written) quit(run);
 
-    run.step(Step::WrittenLinePlaced,
-             [&] { console.locate(kQuestionLineBlanks.row, kQuestionLineBlanks.column); });
-    run.step(Step::WrittenLineBlanked,
-             [&] { console.write_line(console.repeat_char(kQuestionLineBlankCount, kBlank)); });
-    run.step(Step::WrittenColour,
-             [&] { console.set_colour(state.colour_scheme ? kWrittenColour : kWrittenMonochrome); });
-    run.step(Step::WrittenPlaced, [&] { console.locate(kWrittenMessage.row, kWrittenMessage.column); });
-    run.step(Step::WrittenMessage, [&] { console.write_line(kWrittenMessage.text); });
+    run.step(StepBlock::WrittenLinePlaced, [&] { console.locate(kQuestionRow, kQuestionColumn); });
+    run.step(StepBlock::WrittenLineBlanked,
+             [&] { console.write_line(console.repeat_char(kWrittenLineBlanks, ' ')); });
+    run.step(StepBlock::WrittenColour,
+             [&] { console.set_colour(colour_in_scheme(kWrittenColour, state.colour_scheme)); });
+    run.step(StepBlock::WrittenPlaced, [&] { console.locate(kWrittenMessage.row, kWrittenMessage.column); });
+    run.step(StepBlock::WrittenMessage, [&] { console.write_line(kWrittenMessage.text); });
 }
 
 }  // namespace quarre

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "dialogue/layout.h"
 #include "dialogue/steps.h"
 #include "platform/platform.h"
 
@@ -56,6 +57,10 @@ struct RunState {
 
 inline constexpr std::string_view kConfigFileName = "QUARRE.CFG";
 
+// The exit codes of a run that finishes: QUARRE.CFG replaced in full, or not.
+inline constexpr int kWrittenExitCode = 0;
+inline constexpr int kNotWrittenExitCode = 1;
+
 // The command text: the arguments joined with blanks, leading blanks removed,
 // at most 127 bytes.
 std::string command_text_from(const std::vector<std::string>& arguments);
@@ -80,7 +85,7 @@ public:
     }
 
     // Ends the run; unwinds to execute() past every step guard.
-    [[noreturn]] void end_run(int exit_code = 0);
+    [[noreturn]] void end_run(int exit_code = kWrittenExitCode);
 
     // `failed`: the step that raised it, for the report of a failure the trap cannot take.
     void handle_error(const RunError& error, StepId failed);
@@ -103,7 +108,7 @@ private:
 
 // The panel and its frames. A frame's steps are those of the block `steps`.
 enum class Scheme { Monochrome, Colour };
-void draw_frame(Run& run, Step steps, int top, int left, int height, int width);
+void draw_frame(Run& run, StepBlock steps, int top, int left, int height, int width);
 void show_title_panel(Run& run, Scheme scheme);
 
 // The questions.

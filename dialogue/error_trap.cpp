@@ -12,34 +12,31 @@ namespace quarre {
 
 namespace {
 
+// A row of the translation shown for an error number.
 struct Translation {
     int number;
-    int row;
-    int column;
-    std::string_view text;
+    PlacedText line;
 };
 
 constexpr Translation kTranslations[] = {
-    {25, 18, 26, "TRANSLATION:  DEVICE FAULT!"},
-    {27, 18, 24, "YOUR PRINTER IS OUT OF PAPER?"},
-    {53, 18, 20, "THE FILE YOU REQUESTED CAN'T BE LOCATED"},
-    {57, 18, 22, "SERIOUS HARDWARE PROBLEM HAS OCCURRED!"},
-    {57, 19, 23, "DISK FORMAT DIFFERENT/PRINTER NOT ON?"},
-    {61, 18, 30, "YOUR DISK IS FULL!"},
-    {70, 18, 22, "WRITE-PROTECT TAB IS ON YOUR DISK!"},
-    {71, 18, 28, "YOUR DRIVE DOOR IS OPEN?"},
-    {72, 18, 22, "COMPUTER SAYS YOUR DISK IS FAULTY.."},
+    {25, {18, 26, "TRANSLATION:  DEVICE FAULT!"}},
+    {27, {18, 24, "YOUR PRINTER IS OUT OF PAPER?"}},
+    {53, {18, 20, "THE FILE YOU REQUESTED CAN'T BE LOCATED"}},
+    {57, {18, 22, "SERIOUS HARDWARE PROBLEM HAS OCCURRED!"}},
+    {57, {19, 23, "DISK FORMAT DIFFERENT/PRINTER NOT ON?"}},
+    {61, {18, 30, "YOUR DISK IS FULL!"}},
+    {70, {18, 22, "WRITE-PROTECT TAB IS ON YOUR DISK!"}},
+    {71, {18, 28, "YOUR DRIVE DOOR IS OPEN?"}},
+    {72, {18, 22, "COMPUTER SAYS YOUR DISK IS FAULTY.."}},
 };
 
-struct ScreenText {
-    int row;
-    int column;
-    std::string_view text;
-};
 constexpr int kErrorLineRow = 6;
 constexpr int kErrorLineColumn = 28;
-constexpr ScreenText kPleaseFix{8, 34, "PLEASE FIX"};
-constexpr ScreenText kPressAnyKey{10, 29, "PRESS ANY KEY TO EXIT"};
+constexpr double kPauseSeconds = 1;  // the error screen stands this long before the run goes on
+constexpr PlacedText kNotices[] = {
+    {8, 34, "PLEASE FIX"},
+    {10, 29, "PRESS ANY KEY TO EXIT"},
+};
 
 // "Error N  at pgm-ctr: P ", the report of a failure the trap cannot take: P
 // is the number of the step that failed.
@@ -59,25 +56,31 @@ std::string error_line_first_piece(int number) {
     return "ERROR " + field + " OCCURRED (WITH ";
 }
 
-static_assert(2 * static_cast<int>(std::size(kTranslations)) <= step_count(Step::TrapTranslations));
+// The steps of each notice and of each translation row, as offsets in their blocks.
+enum TextStep : int { TextPlaced, TextWritten, kStepsPerText };
+static_assert(kStepsPerText * static_cast<int>(std::size(kNotices)) <= step_count(StepBlock::TrapNotices));
+static_assert(kStepsPerText * static_cast<int>(std::size(kTranslations)) <=
+              step_count(StepBlock::TrapTranslations));
 
 void Run::handle_error(const RunError& error, StepId failed) {
     ErrorTrap& trap = state_.trap;
     Console& console = console_;
 
+    auto set_colours = [&](Colours colours) { console.set_colour(colours.foreground, colours.background); };
+
     // Ends the run with the report line; the rest of the screen stays.
     auto report = [&](int number, StepId step) {
         try {
-            console.set_colour(7, 0);
+            set_colours(kNormalColours);
         } catch (const RunError&) {
             // The report is the last word; a failure here has nowhere else to show.
         }
         console.new_line();
         console.write_text(report_line(number, step_number(step)));
         trap.handling = false;
-        // Exit code 1 tells the caller the file was not written; once it has
-        // been replaced in full, a failure on the screen does not undo that.
-        end_run(state_.file_written ? 0 : 1);
+        // The exit code tells the caller whether the file was written; once it
+        // has been replaced in full, a failure on the screen does not undo that.
+        end_run(state_.file_written ? kWrittenExitCode : kNotWrittenExitCode);
     };
     if (trap.handling || !trap.armed) report(error.number, failed);
 
@@ -93,30 +96,28 @@ void Run::handle_error(const RunError& error, StepId failed) {
 
     const int number = error.number;
     const std::string device = state_.device_name;
-    trap_step(Step::TrapBeep, [&] { console.beep(); });
-    trap_step(Step::TrapColour, [&] { console.set_colour(0, 7); });
-    trap_step(Step::TrapScreenCleared, [&] { console.clear_screen(); });
-    trap_step(Step::TrapErrorLinePlaced, [&] { console.locate(kErrorLineRow, kErrorLineColumn); });
-    trap_step(Step::TrapErrorLine, [&] {
+    trap_step(StepBlock::TrapBeep, [&] { console.beep(); });
+    trap_step(StepBlock::TrapColour, [&] { set_colours(kErrorScreenColours); });
+    trap_step(StepBlock::TrapScreenCleared, [&] { console.clear_screen(); });
+    trap_step(StepBlock::TrapErrorLinePlaced, [&] { console.locate(kErrorLineRow, kErrorLineColumn); });
+    trap_step(StepBlock::TrapErrorLine, [&] {
         console.write_text(error_line_first_piece(number));
         console.write_line(device + ")");
     });
-    StepId notice_step = Step::TrapNotices;
-    for (const ScreenText& line : {kPleaseFix, kPressAnyKey}) {
-        trap_step(notice_step, [&] { console.locate(line.row, line.column); });
-        trap_step(notice_step.next(), [&] { console.write_line(line.text); });
-        notice_step = notice_step.next(2);
-    }
+    // Places and writes the text at `index` in `block`: two steps of it.
+    auto placed_text = [&](StepBlock block, std::size_t index, const PlacedText& line) {
+        const StepId steps{block, kStepsPerText * static_cast<int>(index)};
+        trap_step(steps.next(TextPlaced), [&] { console.locate(line.row, line.column); });
+        trap_step(steps.next(TextWritten), [&] { console.write_line(line.text); });
+    };
+    for (std::size_t i = 0; i < std::size(kNotices); ++i) placed_text(StepBlock::TrapNotices, i, kNotices[i]);
     state_.write_failed = true;
     for (std::size_t i = 0; i < std::size(kTranslations); ++i) {
-        const Translation& translation = kTranslations[i];
-        if (translation.number != number) continue;
-        const StepId placed{Step::TrapTranslations, 2 * static_cast<int>(i)};
-        trap_step(placed, [&] { console.locate(translation.row, translation.column); });
-        trap_step(placed.next(), [&] { console.write_line(translation.text); });
+        if (kTranslations[i].number == number)
+            placed_text(StepBlock::TrapTranslations, i, kTranslations[i].line);
     }
-    trap_step(Step::TrapPause, [&] { console.pause_seconds(1); });
-    trap_step(Step::TrapColoursRestored, [&] { console.set_colour(7, 0); });
+    trap_step(StepBlock::TrapPause, [&] { console.pause_seconds(kPauseSeconds); });
+    trap_step(StepBlock::TrapColoursRestored, [&] { set_colours(kNormalColours); });
     trap.handling = false;
 }
 

@@ -10,22 +10,19 @@ namespace quarre {
 
 namespace {
 
-constexpr int kKeepColour = -1;
-
 struct PanelText {
     int row;
     int column;
-    int monochrome_colour;  // kKeepColour: the colour in force stays
-    int colour_colour;
+    SchemeColour colour;
     std::string_view text;
 };
 
 constexpr PanelText kPanelTexts[] = {
-    {7, 29, 15, 11, "Modem Quarrendel Ver 2.1"},
-    {8, 32, kKeepColour, 3, "By Tobin Vaskeray"},
-    {10, 25, 7, 10, "Configuration program underway!"},
-    {11, 19, kKeepColour, 13, "Defaults are indicated by [bracketed] items"},
-    {12, 8, kKeepColour, 14, "An ATZ is sent to the modem first then the Initialization String"},
+    {7, 29, {15, 11}, "Modem Quarrendel Ver 2.1"},
+    {8, 32, {kKeepColour, 3}, "By Tobin Vaskeray"},
+    {10, 25, {7, 10}, "Configuration program underway!"},
+    {11, 19, {kKeepColour, 13}, "Defaults are indicated by [bracketed] items"},
+    {12, 8, {kKeepColour, 14}, "An ATZ is sent to the modem first then the Initialization String"},
 };
 
 struct FrameGeometry {
@@ -45,44 +42,52 @@ constexpr std::string_view kBottomLeft = "\xC8";
 constexpr std::string_view kBottomRight = "\xBC";
 constexpr int kHorizontal = 205;
 
-constexpr int kFrameColourMonochrome = 7;
-constexpr int kFrameColourColour = 6;
+constexpr SchemeColour kFrameColour{7, 6};
 
-void draw_frame(Run& run, Step steps, const FrameGeometry& frame) {
+void draw_frame(Run& run, StepBlock steps, const FrameGeometry& frame) {
     draw_frame(run, steps, frame.top, frame.left, frame.height, frame.width);
 }
 
-// The panel's steps: its clearing, then the colour, placement and line of each text.
-constexpr int kStepsPerText = 3;
-static_assert(1 + kStepsPerText * static_cast<int>(std::size(kPanelTexts)) <=
-              step_count(Step::MonochromePanel));
-static_assert(step_count(Step::MonochromePanel) == step_count(Step::ColourPanel));
+// The panel's steps, as offsets in its block: its clearing, then the colour,
+// placement and line of each text.
+enum PanelStep : int { PanelCleared, FirstText };
+enum PanelTextStep : int { TextColoured, TextPlaced, TextWritten, kStepsPerText };
+static_assert(FirstText + kStepsPerText * static_cast<int>(std::size(kPanelTexts)) <=
+              step_count(StepBlock::MonochromePanel));
+static_assert(step_count(StepBlock::MonochromePanel) == step_count(StepBlock::ColourPanel));
 
-// A frame's steps: its colour, then four pieces a row, the rows in the order drawn.
-constexpr int kStepsPerRow = 4;
-static_assert(1 + kStepsPerRow * kScreenRows <= step_count(Step::MonochromeTitleFrame));
+// A frame's steps: its colour, then four pieces a row, the rows in the order
+// drawn. A side row takes three: its blanks and its right side are one step.
+enum FrameStep : int { FrameColoured, FirstRow };
+enum FrameRowStep : int { RowPlaced, RowOpened, RowFilled, RowClosed, kStepsPerRow };
+static_assert(FirstRow + kStepsPerRow * kScreenRows <= step_count(StepBlock::MonochromeTitleFrame));
+static_assert(step_count(StepBlock::MonochromeTitleFrame) == step_count(StepBlock::MonochromeQuestionFrame) &&
+              step_count(StepBlock::MonochromeTitleFrame) == step_count(StepBlock::ColourTitleFrame) &&
+              step_count(StepBlock::MonochromeTitleFrame) == step_count(StepBlock::ColourQuestionFrame));
 
 }  // namespace
 
-void draw_frame(Run& run, Step steps, int top, int left, int height, int width) {
+void draw_frame(Run& run, StepBlock steps, int top, int left, int height, int width) {
     Console& console = run.console();
-    int colour = run.state().colour_scheme ? kFrameColourColour : kFrameColourMonochrome;
-    run.step({steps, 0}, [&] { console.set_colour(colour); });
-    auto row_step = [&](int drawn, int piece) { return StepId{steps, 1 + kStepsPerRow * drawn + piece}; };
+    const int colour = colour_in_scheme(kFrameColour, run.state().colour_scheme);
+    run.step({steps, FrameColoured}, [&] { console.set_colour(colour); });
+    auto row_step = [&](int drawn, FrameRowStep piece) {
+        return StepId{steps, FirstRow + kStepsPerRow * drawn + piece};
+    };
 
     auto edge_row = [&](int drawn, int row, std::string_view opening, std::string_view closing) {
-        run.step(row_step(drawn, 0), [&] { console.locate(row, left); });
-        run.step(row_step(drawn, 1), [&] { console.write_text(opening); });
-        run.step(row_step(drawn, 2),
+        run.step(row_step(drawn, RowPlaced), [&] { console.locate(row, left); });
+        run.step(row_step(drawn, RowOpened), [&] { console.write_text(opening); });
+        run.step(row_step(drawn, RowFilled),
                  [&] { console.write_text(console.repeat_char(width - 2, kHorizontal)); });
-        run.step(row_step(drawn, 3), [&] { console.write_line(closing); });
+        run.step(row_step(drawn, RowClosed), [&] { console.write_line(closing); });
     };
 
     edge_row(0, top, kTopLeft, kTopRight);
     for (int i = 1; i <= height - 2; ++i) {
-        run.step(row_step(i, 0), [&] { console.locate(top + i, left); });
-        run.step(row_step(i, 1), [&] { console.write_text(kVertical); });
-        run.step(row_step(i, 2), [&] {
+        run.step(row_step(i, RowPlaced), [&] { console.locate(top + i, left); });
+        run.step(row_step(i, RowOpened), [&] { console.write_text(kVertical); });
+        run.step(row_step(i, RowFilled), [&] {
             console.spaces(static_cast<std::uint8_t>(width - 2));
             console.write_line(kVertical);
         });
@@ -94,18 +99,20 @@ void draw_frame(Run& run, Step steps, int top, int left, int height, int width) 
 void show_title_panel(Run& run, Scheme scheme) {
     Console& console = run.console();
     const bool colour_scheme = scheme == Scheme::Colour;
-    const Step steps = colour_scheme ? Step::ColourPanel : Step::MonochromePanel;
-    run.step({steps, 0}, [&] { console.clear_screen(); });
-    draw_frame(run, colour_scheme ? Step::ColourTitleFrame : Step::MonochromeTitleFrame, kTitleFrame);
+    const StepBlock steps = colour_scheme ? StepBlock::ColourPanel : StepBlock::MonochromePanel;
+    run.step({steps, PanelCleared}, [&] { console.clear_screen(); });
+    draw_frame(run, colour_scheme ? StepBlock::ColourTitleFrame : StepBlock::MonochromeTitleFrame,
+               kTitleFrame);
     for (std::size_t i = 0; i < std::size(kPanelTexts); ++i) {
         const PanelText& line = kPanelTexts[i];
-        const int first = 1 + kStepsPerText * static_cast<int>(i);
-        int colour = colour_scheme ? line.colour_colour : line.monochrome_colour;
-        if (colour != kKeepColour) run.step({steps, first}, [&] { console.set_colour(colour); });
-        run.step({steps, first + 1}, [&] { console.locate(line.row, line.column); });
-        run.step({steps, first + 2}, [&] { console.write_line(line.text); });
+        const StepId text_steps{steps, FirstText + kStepsPerText * static_cast<int>(i)};
+        const int colour = colour_in_scheme(line.colour, colour_scheme);
+        if (colour != kKeepColour)
+            run.step(text_steps.next(TextColoured), [&] { console.set_colour(colour); });
+        run.step(text_steps.next(TextPlaced), [&] { console.locate(line.row, line.column); });
+        run.step(text_steps.next(TextWritten), [&] { console.write_line(line.text); });
     }
-    draw_frame(run, colour_scheme ? Step::ColourQuestionFrame : Step::MonochromeQuestionFrame,
+    draw_frame(run, colour_scheme ? StepBlock::ColourQuestionFrame : StepBlock::MonochromeQuestionFrame,
                kQuestionFrame);
 }
 

@@ -9,9 +9,17 @@ namespace quarre {
 
 namespace {
 constexpr std::size_t kLongestCommandText = 127;
+constexpr double kCompletionSeconds = 1;  // "Configuration file written." stays this long
+
+// The ending for the main program: its message on the question line.
 constexpr std::string_view kHandOffSwitch = "/S";
-constexpr std::string_view kHandOffMessage = "Returning to Main Quarrendel Program!";
-constexpr std::string_view kBanner = "Modem Quarrendel Ver 2.0 by Tobin Vaskeray,  03/88";
+constexpr PlacedText kHandOffMessage{kQuestionRow, 22, "Returning to Main Quarrendel Program!"};
+constexpr SchemeColour kHandOffColour{23, 30};  // blinking white, blinking yellow
+constexpr double kHandOffSeconds = 4;
+
+// The ending at the command line: the banner on a cleared screen.
+constexpr PlacedText kBanner{2, 1, "Modem Quarrendel Ver 2.0 by Tobin Vaskeray,  03/88"};
+constexpr SchemeColour kBannerColour{kKeepColour, 14};
 }  // namespace
 
 std::string command_text_from(const std::vector<std::string>& arguments) {
@@ -34,7 +42,7 @@ EndOfRun Run::execute() {
         console_.open_console();
         state_ = RunState{};
         state_.trap.armed = true;
-        step(Step::CommandText, [&] { state_.command_text = command_text_from(arguments_); });
+        step(StepBlock::CommandText, [&] { state_.command_text = command_text_from(arguments_); });
 
         show_title_panel(*this, Scheme::Monochrome);
         if (ask_colour_question(*this)) {
@@ -43,21 +51,24 @@ EndOfRun Run::execute() {
         }
         ask_setup_questions(*this);
         write_config_file(*this);
-        step(Step::CompletionPause, [&] { console_.pause_seconds(1); });
+        step(StepBlock::CompletionPause, [&] { console_.pause_seconds(kCompletionSeconds); });
 
         if (state_.command_text == kHandOffSwitch) {
-            clear_question_line(*this, 17, Step::HandOffLineCleared);
-            step(Step::HandOffPlaced, [&] { console_.locate(17, 22); });
-            step(Step::HandOffColour, [&] { console_.set_colour(state_.colour_scheme ? 30 : 23); });
-            step(Step::HandOffMessage, [&] { console_.write_line(kHandOffMessage); });
-            step(Step::HandOffPause, [&] { console_.pause_seconds(4); });
+            clear_question_line(*this, kQuestionRow, StepBlock::HandOffLineCleared);
+            step(StepBlock::HandOffPlaced,
+                 [&] { console_.locate(kHandOffMessage.row, kHandOffMessage.column); });
+            const int colour = colour_in_scheme(kHandOffColour, state_.colour_scheme);
+            step(StepBlock::HandOffColour, [&] { console_.set_colour(colour); });
+            step(StepBlock::HandOffMessage, [&] { console_.write_line(kHandOffMessage.text); });
+            step(StepBlock::HandOffPause, [&] { console_.pause_seconds(kHandOffSeconds); });
         } else {
-            step(Step::BannerScreenCleared, [&] { console_.clear_screen(); });
-            step(Step::BannerPlaced, [&] { console_.locate(2, 1); });
-            if (state_.colour_scheme) step(Step::BannerColour, [&] { console_.set_colour(14); });
-            step(Step::BannerWritten, [&] { console_.write_line(kBanner); });
+            step(StepBlock::BannerScreenCleared, [&] { console_.clear_screen(); });
+            step(StepBlock::BannerPlaced, [&] { console_.locate(kBanner.row, kBanner.column); });
+            const int colour = colour_in_scheme(kBannerColour, state_.colour_scheme);
+            if (colour != kKeepColour) step(StepBlock::BannerColour, [&] { console_.set_colour(colour); });
+            step(StepBlock::BannerWritten, [&] { console_.write_line(kBanner.text); });
         }
-        end_run(0);
+        end_run(kWrittenExitCode);
     } catch (const EndOfRun& ended) {
         end = ended;
     }

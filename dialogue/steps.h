@@ -13,10 +13,12 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 namespace quarre {
 
-enum class Step : std::uint8_t {
+// A block of steps: one step, or a piece of code that runs as several.
+enum class StepBlock : std::uint8_t {
     // The run and its two endings.
     CommandText,
     CompletionPause,
@@ -69,8 +71,8 @@ enum class Step : std::uint8_t {
     Count,
 };
 
-struct StepNumbers {
-    Step step;
+struct StepBlockNumbers {
+    StepBlock block;
     int first;
     int count;
 };
@@ -78,65 +80,92 @@ struct StepNumbers {
 // A frame has up to 25 rows of four pieces, after its colour.
 inline constexpr int kFrameSteps = 1 + 4 * 25;
 
-// In the order of Step.
-inline constexpr std::array<StepNumbers, static_cast<std::size_t>(Step::Count)> kStepNumbers{{
-    {Step::CommandText, 1, 1},
-    {Step::CompletionPause, 2, 1},
-    {Step::HandOffLineCleared, 3, 2},
-    {Step::HandOffPlaced, 5, 1},
-    {Step::HandOffColour, 6, 1},
-    {Step::HandOffMessage, 7, 1},
-    {Step::HandOffPause, 8, 1},
-    {Step::BannerScreenCleared, 9, 1},
-    {Step::BannerPlaced, 10, 1},
-    {Step::BannerColour, 11, 1},
-    {Step::BannerWritten, 12, 1},
-    {Step::MonochromePanel, 100, 16},
-    {Step::ColourPanel, 120, 16},
-    {Step::MonochromeTitleFrame, 200, kFrameSteps},
-    {Step::MonochromeQuestionFrame, 400, kFrameSteps},
-    {Step::ColourTitleFrame, 600, kFrameSteps},
-    {Step::ColourQuestionFrame, 800, kFrameSteps},
-    {Step::ColourQuestion, 1000, 11},
-    {Step::SetupColour, 1020, 1},
-    {Step::SetupLineCleared, 1021, 2},
-    {Step::SetupQuestions, 1100, 8 * 11},
-    {Step::WritingColour, 1300, 1},
-    {Step::WritingPlaced, 1301, 1},
-    {Step::WritingMessage, 1302, 1},
-    {Step::FileCreated, 1303, 1},
-    {Step::FileDiscarded, 1304, 1},
-    {Step::QuittingMessage, 1305, 1},
-    {Step::FileLines, 1310, 9},
-    {Step::FileClosed, 1320, 1},
-    {Step::WrittenLinePlaced, 1321, 1},
-    {Step::WrittenLineBlanked, 1322, 1},
-    {Step::WrittenColour, 1323, 1},
-    {Step::WrittenPlaced, 1324, 1},
-    {Step::WrittenMessage, 1325, 1},
-    {Step::TrapBeep, 1400, 1},
-    {Step::TrapColour, 1401, 1},
-    {Step::TrapScreenCleared, 1402, 1},
-    {Step::TrapErrorLinePlaced, 1403, 1},
-    {Step::TrapErrorLine, 1404, 1},
-    {Step::TrapNotices, 1405, 4},
-    {Step::TrapTranslations, 1410, 18},
-    {Step::TrapPause, 1430, 1},
-    {Step::TrapColoursRestored, 1431, 1},
+// In the order of StepBlock.
+inline constexpr std::array<StepBlockNumbers, static_cast<std::size_t>(StepBlock::Count)> kStepNumbers{{
+    {StepBlock::CommandText, 1, 1},
+    {StepBlock::CompletionPause, 2, 1},
+    {StepBlock::HandOffLineCleared, 3, 2},
+    {StepBlock::HandOffPlaced, 5, 1},
+    {StepBlock::HandOffColour, 6, 1},
+    {StepBlock::HandOffMessage, 7, 1},
+    {StepBlock::HandOffPause, 8, 1},
+    {StepBlock::BannerScreenCleared, 9, 1},
+    {StepBlock::BannerPlaced, 10, 1},
+    {StepBlock::BannerColour, 11, 1},
+    {StepBlock::BannerWritten, 12, 1},
+    {StepBlock::MonochromePanel, 100, 16},
+    {StepBlock::ColourPanel, 120, 16},
+    {StepBlock::MonochromeTitleFrame, 200, kFrameSteps},
+    {StepBlock::MonochromeQuestionFrame, 400, kFrameSteps},
+    {StepBlock::ColourTitleFrame, 600, kFrameSteps},
+    {StepBlock::ColourQuestionFrame, 800, kFrameSteps},
+    {StepBlock::ColourQuestion, 1000, 11},
+    {StepBlock::SetupColour, 1020, 1},
+    {StepBlock::SetupLineCleared, 1021, 2},
+    {StepBlock::SetupQuestions, 1100, 8 * 11},
+    {StepBlock::WritingColour, 1300, 1},
+    {StepBlock::WritingPlaced, 1301, 1},
+    {StepBlock::WritingMessage, 1302, 1},
+    {StepBlock::FileCreated, 1303, 1},
+    {StepBlock::FileDiscarded, 1304, 1},
+    {StepBlock::QuittingMessage, 1305, 1},
+    {StepBlock::FileLines, 1310, 9},
+    {StepBlock::FileClosed, 1320, 1},
+    {StepBlock::WrittenLinePlaced, 1321, 1},
+    {StepBlock::WrittenLineBlanked, 1322, 1},
+    {StepBlock::WrittenColour, 1323, 1},
+    {StepBlock::WrittenPlaced, 1324, 1},
+    {StepBlock::WrittenMessage, 1325, 1},
+    {StepBlock::TrapBeep, 1400, 1},
+    {StepBlock::TrapColour, 1401, 1},
+    {StepBlock::TrapScreenCleared, 1402, 1},
+    {StepBlock::TrapErrorLinePlaced, 1403, 1},
+    {StepBlock::TrapErrorLine, 1404, 1},
+    {StepBlock::TrapNotices, 1405, 4},
+    {StepBlock::TrapTranslations, 1410, 18},
+    {StepBlock::TrapPause, 1430, 1},
+    {StepBlock::TrapColoursRestored, 1431, 1},
 }};
 
-constexpr const StepNumbers& numbers_of(Step step) { return kStepNumbers[static_cast<std::size_t>(step)]; }
+// Each row stands at the index of its block.
+constexpr bool in_block_order(std::span<const StepBlockNumbers> table) {
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        if (table[i].block != static_cast<StepBlock>(i)) return false;
+    }
+    return true;
+}
+
+// Every block has one number or more, all of them positive, and no number
+// belongs to two blocks.
+constexpr bool numbers_unique(std::span<const StepBlockNumbers> table) {
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        if (table[i].first < 1 || table[i].count < 1) return false;
+        for (std::size_t j = i + 1; j < table.size(); ++j) {
+            const bool apart = table[i].first + table[i].count <= table[j].first ||
+                               table[j].first + table[j].count <= table[i].first;
+            if (!apart) return false;
+        }
+    }
+    return true;
+}
+
+static_assert(in_block_order(kStepNumbers), "kStepNumbers must list the blocks in the order of StepBlock");
+static_assert(numbers_unique(kStepNumbers), "a step number in kStepNumbers belongs to two blocks");
+
+constexpr const StepBlockNumbers& numbers_of(StepBlock block) {
+    return kStepNumbers[static_cast<std::size_t>(block)];
+}
 
 // How many steps a block holds.
-constexpr int step_count(Step step) { return numbers_of(step).count; }
+constexpr int step_count(StepBlock block) { return numbers_of(block).count; }
 
 // One step: a block and the index of the step within it.
 struct StepId {
-    // A Step alone is the first step of its block.
-    constexpr StepId(Step block, int index = 0) : block(block), index(index) {}
+    // A block alone is its first step.
+    constexpr StepId(StepBlock block, int index = 0) : block(block), index(index) {}
     constexpr StepId next(int offset = 1) const { return {block, index + offset}; }
 
-    Step block;
+    StepBlock block;
     int index;
 };
 

@@ -36,7 +36,7 @@ TEST_P(ErrorLine, NumberRightAlignedOrMarkedAndTheDeviceWhole) {
     run.console().open_console();
     run.state().trap.armed = true;
     run.state().device_name = c.device;
-    run.handle_error(RunError{c.number}, Step::CommandText);
+    run.handle_error(RunError{c.number}, StepBlock::CommandText);
     EXPECT_EQ(rtrim(row_text(run.console().screen().image(), 6)), std::string(27, ' ') + c.line);
 }
 
@@ -57,7 +57,7 @@ TEST(ErrorTrap, ScreenFor71WithADeviceName) {
     run.state().trap.armed = true;
     run.state().device_name = "A:";
     TimePoint start = machine.timer.time;
-    run.handle_error(RunError{71}, Step::CommandText);
+    run.handle_error(RunError{71}, StepBlock::CommandText);
     const ScreenImage& screen = run.console().screen().image();
     std::vector<std::string> expected(25, "");
     expected[5] = std::string(27, ' ') + "ERROR 71 OCCURRED (WITH A:)";
@@ -95,7 +95,7 @@ TEST(ErrorTrap, TranslationsAndWhereTheCursorIsLeft) {
         quarre::Run run(platform, {});
         run.console().open_console();
         run.state().trap.armed = true;
-        run.handle_error(RunError{c.number}, Step::CommandText);
+        run.handle_error(RunError{c.number}, StepBlock::CommandText);
         const ScreenImage& screen = run.console().screen().image();
         for (int row = 11; row <= 25; ++row) {
             std::string expected;
@@ -210,7 +210,7 @@ TEST(ErrorTrap, ASecondFailureInsideTheTrapEndsTheRunWithTheReport) {
     }
     ASSERT_FALSE(report.empty());
     // The position is the number of the trap's own step that failed.
-    EXPECT_EQ(report, "Error 72  at pgm-ctr: " + std::to_string(step_number(Step::TrapScreenCleared)));
+    EXPECT_EQ(report, "Error 72  at pgm-ctr: " + std::to_string(step_number(StepBlock::TrapScreenCleared)));
     EXPECT_EQ(report_row, 2);
     EXPECT_EQ(outcome.screen.cursor_row, 2);
     EXPECT_EQ(outcome.screen.cursor_column, static_cast<int>(report.size()) + 2);

@@ -21,7 +21,7 @@ protected:
 };
 
 TEST_F(Frame, GlyphsAndCursorOfTheTitleFrame) {
-    draw_frame(run, Step::MonochromeTitleFrame, 5, 7, 9, 66);
+    draw_frame(run, StepBlock::MonochromeTitleFrame, 5, 7, 9, 66);
     const TextScreen& screen = run.console().screen();
     EXPECT_EQ(screen.cell(5, 7).character, 201);
     for (int column = 8; column <= 71; ++column) ASSERT_EQ(screen.cell(5, column).character, 205);
@@ -41,20 +41,20 @@ TEST_F(Frame, GlyphsAndCursorOfTheTitleFrame) {
 TEST_F(Frame, DrawnOverTextLeavesTheInteriorBlank) {
     run.console().locate(3, 1);
     run.console().write_text(std::string(80, 'x'));
-    draw_frame(run, Step::MonochromeTitleFrame, 2, 10, 4, 20);
+    draw_frame(run, StepBlock::MonochromeTitleFrame, 2, 10, 4, 20);
     EXPECT_EQ(row(3).substr(8, 22), "x|                  |x");
 }
 
 TEST_F(Frame, SmallSizes) {
-    draw_frame(run, Step::MonochromeTitleFrame, 2, 1, 2, 5);  // no side rows
+    draw_frame(run, StepBlock::MonochromeTitleFrame, 2, 1, 2, 5);  // no side rows
     EXPECT_EQ(row(2).substr(0, 5), "+===+");
     EXPECT_EQ(row(3).substr(0, 5), "+===+");
     EXPECT_EQ(run.console().screen().cell(3, 1).character, 200);
-    draw_frame(run, Step::MonochromeTitleFrame, 6, 1, 1, 4);  // the bottom row replaces the top row
+    draw_frame(run, StepBlock::MonochromeTitleFrame, 6, 1, 1, 4);  // the bottom row replaces the top row
     EXPECT_EQ(run.console().screen().cell(6, 1).character, 200);
     EXPECT_EQ(run.console().screen().cell(6, 4).character, 188);
     EXPECT_EQ(run.console().screen().row(), 7);
-    draw_frame(run, Step::MonochromeTitleFrame, 10, 1, 3, 2);  // width 2: only corners and sides
+    draw_frame(run, StepBlock::MonochromeTitleFrame, 10, 1, 3, 2);  // width 2: only corners and sides
     EXPECT_EQ(row(10).substr(0, 3), "++ ");
     EXPECT_EQ(row(11).substr(0, 3), "|| ");
     EXPECT_EQ(row(12).substr(0, 3), "++ ");
@@ -62,13 +62,13 @@ TEST_F(Frame, SmallSizes) {
 
 TEST_F(Frame, ColourFollowsTheSchemeAtTheCall) {
     run.state().colour_scheme = true;
-    draw_frame(run, Step::MonochromeTitleFrame, 2, 1, 3, 10);
+    draw_frame(run, StepBlock::MonochromeTitleFrame, 2, 1, 3, 10);
     EXPECT_EQ(run.console().screen().cell(3, 10).attribute, make_attribute(6, 0));
     EXPECT_EQ(run.console().screen().colours(), make_attribute(6, 0));
 }
 
 TEST_F(Frame, ABottomRowOnRow24ScrollsTheFrameUp) {
-    draw_frame(run, Step::MonochromeTitleFrame, 22, 1, 3, 10);
+    draw_frame(run, StepBlock::MonochromeTitleFrame, 22, 1, 3, 10);
     EXPECT_EQ(row(21).substr(0, 10), "+========+");
     EXPECT_EQ(row(23).substr(0, 10), "+========+");
     EXPECT_EQ(row(24).substr(0, 10), std::string(10, ' '));

@@ -5,6 +5,7 @@
 
 #include <map>
 #include <set>
+#include <vector>
 
 #include "dialogue/dialogue.h"
 #include "support/fake_platform.h"
@@ -17,17 +18,46 @@ using testing::row_text;
 using testing::rtrim;
 
 TEST(StepNumbers, NoTwoStepsShareANumber) {
-    std::map<int, Step> owner;
+    std::map<int, StepBlock> owner;
     for (std::size_t i = 0; i < kStepNumbers.size(); ++i) {
-        const StepNumbers& block = kStepNumbers[i];
-        EXPECT_EQ(block.step, static_cast<Step>(i)) << "row " << i << " is out of the order of Step";
+        const StepBlockNumbers& block = kStepNumbers[i];
+        EXPECT_EQ(block.block, static_cast<StepBlock>(i))
+            << "row " << i << " is out of the order of StepBlock";
         EXPECT_GE(block.count, 1) << "row " << i;
         for (int number = block.first; number < block.first + block.count; ++number) {
             EXPECT_GE(number, 1);
-            const auto [at, fresh] = owner.emplace(number, block.step);
+            const auto [at, fresh] = owner.emplace(number, block.block);
             EXPECT_TRUE(fresh) << number << " belongs to rows " << static_cast<int>(at->second) << " and "
                                << i;
         }
+    }
+}
+
+// The checks the table passes at compile time, on tables that must fail them.
+TEST(StepNumbers, TheTableChecksRejectDisorderAndSharedNumbers) {
+    using B = StepBlock;
+    struct Case {
+        const char* name;
+        std::vector<StepBlockNumbers> table;
+        bool ordered;
+        bool unique;
+    };
+    const Case cases[] = {
+        {"sound",
+         {{B::CommandText, 1, 1}, {B::CompletionPause, 2, 3}, {B::HandOffLineCleared, 10, 2}},
+         true,
+         true},
+        {"swapped rows", {{B::CompletionPause, 2, 1}, {B::CommandText, 1, 1}}, false, true},
+        {"a row missing", {{B::CommandText, 1, 1}, {B::HandOffLineCleared, 3, 2}}, false, true},
+        {"a block inside another", {{B::CommandText, 1, 10}, {B::CompletionPause, 5, 1}}, true, false},
+        {"the last number shared", {{B::CommandText, 1, 3}, {B::CompletionPause, 3, 1}}, true, false},
+        {"a later block below", {{B::CommandText, 20, 5}, {B::CompletionPause, 18, 3}}, true, false},
+        {"no number", {{B::CommandText, 1, 0}}, true, false},
+        {"number zero", {{B::CommandText, 0, 1}}, true, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(in_block_order(c.table), c.ordered) << c.name;
+        EXPECT_EQ(numbers_unique(c.table), c.unique) << c.name;
     }
 }
 
@@ -69,8 +99,8 @@ std::string report_of(const ScreenImage& screen) {
 
 // Before the trap is armed nothing is trapped: the failing step is reported.
 TEST(StepNumbers, AFailureThatIsNotTrappedReportsItsStep) {
-    for (StepId failed :
-         {StepId{Step::CommandText}, StepId{Step::FileLines, 3}, StepId{Step::SetupQuestions, 40}}) {
+    for (StepId failed : {StepId{StepBlock::CommandText}, StepId{StepBlock::FileLines, 3},
+                          StepId{StepBlock::SetupQuestions, 40}}) {
         FakeMachine machine;
         Platform platform = machine.platform();
         quarre::Run run(platform, {});
@@ -79,7 +109,7 @@ TEST(StepNumbers, AFailureThatIsNotTrappedReportsItsStep) {
         EXPECT_EQ(report_of(run.console().screen().image()),
                   "Error 61  at pgm-ctr: " + std::to_string(step_number(failed)));
     }
-    EXPECT_EQ(step_number({Step::FileLines, 3}), 1313);
+    EXPECT_EQ(step_number({StepBlock::FileLines, 3}), 1313);
 }
 
 }  // namespace

@@ -42,22 +42,23 @@ Wake PosixKeyboard::wait_key(std::optional<TimePoint> deadline, Key& key) {
         // a paste is shown once, when it is in, not key by key. Only a read
         // that filled the buffer (or none yet) can have left some: after any other
         // (a key typed, the end of a paste) the frame goes out without a look.
-        Woken woken = read_filled_ ? wait_for(signals_.wake_fd(), input_fd_, kAlreadyPassed) : Woken::Other;
-        if (woken == Woken::Other) {
+        PollResult polled =
+            read_filled_ ? wait_for(signals_.wake_fd(), input_fd_, kAlreadyPassed) : PollResult::Other;
+        if (polled == PollResult::Other) {
             if (before_sleep_) before_sleep_();
-            woken = wait_for(signals_.wake_fd(), input_fd_, until);
+            polled = wait_for(signals_.wake_fd(), input_fd_, until);
         }
-        switch (woken) {
-            case Woken::Input:
+        switch (polled) {
+            case PollResult::Input:
                 read_input();
                 break;
-            case Woken::InputClosed:
+            case PollResult::InputClosed:
                 end_input(EBADF);
                 break;
-            case Woken::Signal:
+            case PollResult::Signal:
                 signals_.drain_wakes();
                 break;
-            case Woken::Other:
+            case PollResult::Other:
                 break;
         }
     }

@@ -15,7 +15,7 @@ TimePoint monotonic_now() {
     return TimePoint{static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec};
 }
 
-Woken wait_for(int wake_fd, int input_fd, std::optional<TimePoint> deadline) {
+PollResult wait_for(int wake_fd, int input_fd, std::optional<TimePoint> deadline) {
     int timeout = -1;
     if (deadline) {
         // Rounded up, so that the wait never ends before the deadline.
@@ -26,15 +26,15 @@ Woken wait_for(int wake_fd, int input_fd, std::optional<TimePoint> deadline) {
     pollfd fds[2] = {{wake_fd, POLLIN, 0}, {input_fd, POLLIN, 0}};
     nfds_t count = input_fd >= 0 ? 2 : 1;
     if (::poll(fds, count, timeout) < 0) {
-        if (errno == EINTR) return Woken::Other;
+        if (errno == EINTR) return PollResult::Other;
         throw std::system_error(errno, std::generic_category());
     }
     if (count == 2) {
-        if ((fds[1].revents & POLLNVAL) != 0) return Woken::InputClosed;
-        if ((fds[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0) return Woken::Input;
+        if ((fds[1].revents & POLLNVAL) != 0) return PollResult::InputClosed;
+        if ((fds[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0) return PollResult::Input;
     }
-    if (fds[0].revents != 0) return Woken::Signal;
-    return Woken::Other;
+    if (fds[0].revents != 0) return PollResult::Signal;
+    return PollResult::Other;
 }
 
 }  // namespace quarre::posix

@@ -11,7 +11,8 @@ namespace quarre::posix {
 // The monotonic clock, in nanoseconds.
 TimePoint monotonic_now();
 
-enum class Woken : std::uint8_t {
+// What poll() saw.
+enum class PollResult : std::uint8_t {
     Input,        // `input_fd` is readable, at its end or in error
     InputClosed,  // `input_fd` is no open file
     Signal,       // `wake_fd` is readable, and no input is
@@ -23,6 +24,6 @@ inline constexpr TimePoint kAlreadyPassed{0};
 
 // Sleeps until `input_fd` (none when negative) or `wake_fd` is readable, or
 // until `deadline`. Throws std::system_error when poll() itself fails.
-Woken wait_for(int wake_fd, int input_fd, std::optional<TimePoint> deadline);
+PollResult wait_for(int wake_fd, int input_fd, std::optional<TimePoint> deadline);
 
 }  // namespace quarre::posix

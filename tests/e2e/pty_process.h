@@ -16,17 +16,12 @@
 #include <string_view>
 #include <vector>
 
+#include "terminal_size.h"
 #include "unique_fd.h"
 
 namespace quarre::e2e {
 
 using SteadyClock = std::chrono::steady_clock;
-
-struct TerminalSize {
-    int rows = 25;
-    int columns = 80;
-    friend bool operator==(TerminalSize, TerminalSize) = default;
-};
 
 // How a process ended: an exit code or the signal that killed it.
 struct ExitStatus {

@@ -9,7 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "pty_process.h"
+#include "terminal_size.h"
+#include "utf8.h"
 
 struct VTerm;
 struct VTermScreen;
@@ -110,8 +111,5 @@ std::string erasing_in_default_colours(std::string_view output);
 // background, reverse video, and the foreground of what is not a blank; one
 // line a cell, empty when they look alike.
 std::string look_differences(const TerminalScreen& a, const TerminalScreen& b);
-
-std::string to_utf8(std::u32string_view code_points);
-std::u32string from_utf8(std::string_view utf8);
 
 }  // namespace quarre::e2e

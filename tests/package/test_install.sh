@@ -144,19 +144,26 @@ check_lintian() {
 
 # The man page formats without a warning, and its header names this version.
 check_man_page() {
-    local man_page=$1 version=$2
+    local man_page=$1 version=$2 changelog=$3
     local warnings
     warnings=$(groff -man -Tutf8 -ww -z "$man_page" 2>&1) || fail "groff failed: $warnings"
     [ -z "$warnings" ] || fail "groff warns: $warnings"
     grep -q "^\.TH QUARRE-SETUP 6 [^ ]* \"quarre-setup $version\"" "$man_page" ||
         fail "the man page's .TH line does not name quarre-setup $version: $(grep '^\.TH' "$man_page")"
+    # The page is dated as the changelog's entry of this version.
+    local stamp date
+    stamp=$(sed -n "/^quarre-setup ($version)/,/^ -- /s/^ -- .*>  //p" "$changelog")
+    [ -n "$stamp" ] || fail "the changelog has no entry of $version"
+    date=$(date -u -d "$stamp" +%Y-%m-%d) || fail "the changelog's date cannot be read: $stamp"
+    grep -q "^\.TH QUARRE-SETUP 6 $date " "$man_page" ||
+        fail "the man page is not dated $date as the changelog's $version: $(grep '^\.TH' "$man_page")"
 }
 
 case "${1:-}" in
     install) check_install "$2" "$3" ;;
     deb) check_deb "$2" "$3" ;;
     lintian) check_lintian "$2" ;;
-    man-page) check_man_page "$2" "$3" ;;
+    man-page) check_man_page "$2" "$3" "$4" ;;
     piped-run) check_piped_run "${@:2}" ;;
-    *) fail "usage: $0 install BUILD_DIR MAN_PAGE | deb BUILD_DIR VERSION | lintian BUILD_DIR | man-page MAN_PAGE VERSION | piped-run PROGRAM [RUNNER...]" ;;
+    *) fail "usage: $0 install BUILD_DIR MAN_PAGE | deb BUILD_DIR VERSION | lintian BUILD_DIR | man-page MAN_PAGE VERSION CHANGELOG | piped-run PROGRAM [RUNNER...]" ;;
 esac

@@ -19,6 +19,7 @@
 #include <system_error>
 #include <vector>
 
+#include "dialogue/questions.h"
 #include "screen_picture.h"
 #include "temp_directory.h"
 #include "terminal_session.h"
@@ -41,24 +42,31 @@ bool prompt_waits_at(TerminalSession& session, std::string_view prompt, int row,
     });
 }
 
-// The panel as it first appears, in the monochrome scheme, asking for colour.
-bool monochrome_panel(TerminalSession& session) {
-    return prompt_waits_at(session, "Do you want colour? [Y]es (N)o ? ", 17, 39);
+// `question` is asked, with `typed` typed so far: its prompt, "? " and the
+// typed text on its row, the cursor after them.
+bool question_waits(TerminalSession& session, const Question& question, std::string_view typed = {}) {
+    const std::string shown = std::string(question.prompt) + "? " + std::string(typed);
+    return prompt_waits_at(session, shown, question_row(question),
+                           kQuestionColumn + static_cast<int>(shown.size()));
 }
+
+// The panel as it first appears, in the monochrome scheme, asking for colour.
+bool monochrome_panel(TerminalSession& session) { return question_waits(session, kColourQuestion); }
 
 // The panel drawn again in colour, with an answer being typed.
 bool colour_question(TerminalSession& session) {
     if (!monochrome_panel(session)) return false;
     session.send("\r");
-    if (!prompt_waits_at(session, "What Com Port  i.e. [COM1], COM2 ? ", 17, 41)) return false;
+    const Question& port = kSetupQuestions[0];
+    if (!question_waits(session, port)) return false;
     session.send("com2");
-    return prompt_waits_at(session, "COM2 ? com2", 17, 45);
+    return question_waits(session, port, "com2");
 }
 
 // A QUARRE.CFG that may not be written: every question answered, the
 // creation is refused and the run ends on the error screen.
 void read_only_config(const std::filesystem::path& directory) {
-    const std::filesystem::path config = directory / "QUARRE.CFG";
+    const std::filesystem::path config = directory / kConfigFileName;
     std::ofstream file(config, std::ios::binary);
     file << "Y\r\nCOM1\r\n1200\r\nN\r\n8\r\n1\r\n**\r\nT\r\nTHE OTHER GUY\r\n";
     file.close();
@@ -70,10 +78,8 @@ void read_only_config(const std::filesystem::path& directory) {
 bool error_screen(TerminalSession& session) {
     if (!monochrome_panel(session)) return false;
     session.send("\r");
-    for (std::string_view prompt :
-         {"What Com Port", "What Baud Rate", "Use what Parity", "How may Databits", "How may Stopbits",
-          "Modem Init. String", "Use [T]one", "What is your first"}) {
-        if (!session.wait_for_text(prompt)) return false;
+    for (const Question& question : kSetupQuestions) {
+        if (!question_waits(session, question)) return false;
         session.send("\r");
     }
     const std::optional<e2e::ExitStatus> status = session.wait_exit();

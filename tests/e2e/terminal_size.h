@@ -1,0 +1,12 @@
+// The size of a terminal window, in cells.
+#pragma once
+
+namespace quarre::e2e {
+
+struct TerminalSize {
+    int rows = 25;
+    int columns = 80;
+    friend bool operator==(TerminalSize, TerminalSize) = default;
+};
+
+}  // namespace quarre::e2e

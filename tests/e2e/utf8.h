@@ -1,0 +1,15 @@
+// UTF-8 to and from code points, for the tests and tools that read a
+// terminal's cells or compare texts with them. Input is taken to be valid
+// UTF-8; nothing here checks it.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace quarre::e2e {
+
+void append_utf8(std::string& out, char32_t code_point);
+std::string to_utf8(std::u32string_view code_points);
+std::u32string from_utf8(std::string_view utf8);
+
+}  // namespace quarre::e2e
