@@ -2,7 +2,8 @@
 // Rules kept here:
 // - write_text makes the break test before anything else, also for an empty
 //   text; nothing else here does, but for the wait for a key.
-// - A frame is presented before every wait: a key wait, a pause, the end.
+// - A frame is presented before every wait: a key wait, a pause, the end;
+//   and sent before every file operation, which may take as long as a wait.
 // - Pauses and tones are kept by the platform's clock in PC timer ticks of
 //   65536 / 1193180 s, counted from the opening of the console.
 #include "console/console.h"
@@ -198,6 +199,33 @@ void Console::break_test() {
 }
 
 void Console::terminate(int request) { throw EndOfRun::terminated(request); }
+
+void Console::show_now() {
+    present();
+    platform_.display.flush();
+}
+
+Outcome<FileHandle> Console::ShowingFiles::create_replacement(std::string_view name) {
+    console_.show_now();
+    return console_.platform_.files.create_replacement(name);
+}
+
+FileFault Console::ShowingFiles::write(FileHandle file, std::span<const std::uint8_t> bytes) {
+    console_.show_now();
+    return console_.platform_.files.write(file, bytes);
+}
+
+FileFault Console::ShowingFiles::commit(FileHandle file) {
+    console_.show_now();
+    return console_.platform_.files.commit(file);
+}
+
+void Console::ShowingFiles::discard(FileHandle file) {
+    console_.show_now();
+    console_.platform_.files.discard(file);
+}
+
+std::string Console::ShowingFiles::device_name() { return console_.platform_.files.device_name(); }
 
 void Console::present() {
     // An image is handed over once: the keys of a paste that change nothing

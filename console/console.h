@@ -103,7 +103,9 @@ enum class Operation : std::uint8_t {
 
 class Console {
 public:
-    explicit Console(Platform& platform) : platform_(platform) {}
+    explicit Console(Platform& platform) : platform_(platform), files_(*this) {}
+    Console(const Console&) = delete;
+    Console& operator=(const Console&) = delete;
 
     void open_console();
     void close_console();
@@ -137,11 +139,29 @@ public:
     void check_fault(Operation operation);
 
     const TextScreen& screen() const { return screen_; }
+    // The platform's file system, with the screen shown before each operation
+    // that may take long (a slow disk): no wait comes first to send it.
+    FileSystem& files() { return files_; }
 
     // Test seam: returns the error number an operation is to fail with, 0 for none.
     std::function<int(Operation)> fault;
 
 private:
+    class ShowingFiles final : public FileSystem {
+    public:
+        explicit ShowingFiles(Console& console) : console_(console) {}
+        Outcome<FileHandle> create_replacement(std::string_view name) override;
+        FileFault write(FileHandle file, std::span<const std::uint8_t> bytes) override;
+        FileFault commit(FileHandle file) override;
+        void discard(FileHandle file) override;
+        std::string device_name() override;
+
+    private:
+        Console& console_;
+    };
+
+    // The image, and what is pending for the display, sent now.
+    void show_now();
     void break_test();
     [[noreturn]] void terminate(int request);
     void present();
@@ -154,6 +174,7 @@ private:
     TimePoint tone_end_{};                    // when the last requested tone stops
     std::vector<TimePoint> queued_tones_;     // starts of tones waiting for the one before
     std::optional<std::uint64_t> presented_;  // TextScreen::changes() of the image last presented
+    ShowingFiles files_;
 };
 
 // Writes the prompt and "? ", reads one edited line and makes the answer.

@@ -18,7 +18,7 @@ constexpr std::string_view kLineEnd = "\r\n";
 
 [[noreturn]] void raise_file_error(Run& run, FileFault fault) {
     const FileErrorKind kind = classify_file_fault(fault);
-    if (kind.device_condition) run.state().device_name = run.platform().files.device_name();
+    if (kind.device_condition) run.state().device_name = run.console().files().device_name();
     throw RunError{kind.number};
 }
 
@@ -32,7 +32,7 @@ FileHandle open_file(Run& run) {
 void write_text(Run& run, FileHandle file, std::string_view text) {
     if (text.empty()) return;
     std::span bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-    if (const FileFault fault = run.platform().files.write(file, bytes); fault != FileFault::None) {
+    if (const FileFault fault = run.console().files().write(file, bytes); fault != FileFault::None) {
         raise_file_error(run, fault);
     }
 }
@@ -57,7 +57,9 @@ void write_file_line(Run& run, Field field, int& lines_written) {
 void write_config_file(Run& run) {
     Console& console = run.console();
     RunState& state = run.state();
-    FileSystem& files = run.platform().files;
+    // Through the console, which shows the screen first: "Writing QUARRE.CFG
+    // file" is up while a slow disk takes its time.
+    FileSystem& files = console.files();
 
     run.step(StepBlock::WritingColour, [&] {
         const int colour = colour_in_scheme(kWritingColour, state.colour_scheme);

@@ -94,6 +94,11 @@ public:
     // Hands over the image to show. It reaches the terminal before the
     // program next sleeps: only what changed since the last frame, in one write.
     virtual void present(const ScreenImage& image) = 0;
+    // Sends the image presented last, with the bells, now rather than at the
+    // next wait: before work that may take long without one, such as a file
+    // operation on a slow disk. A display that shows each image as it is
+    // presented has nothing to do.
+    virtual void flush() {}
     // Sounds the bell with the next frame.
     virtual void ring_bell() = 0;
     // Last frame, cursor shown, colours reset, autowrap on, settings restored.

@@ -178,6 +178,56 @@ TEST_F(ConfigFileTest, WrittenMessageOnTheBlankedQuestionLine) {
     }
 }
 
+// A slow disk can take seconds over any file operation, and no wait comes
+// before them to send the frame: each one finds the screen as it stands
+// already sent, "Writing QUARRE.CFG file" first of all, also after an error
+// screen.
+struct ShownCase {
+    const char* name;
+    std::optional<FileCall> failing;  // its first call fails
+    int calls;                        // the file operations made
+};
+void PrintTo(const ShownCase& c, std::ostream* out) { *out << c.name; }
+
+class ShownBeforeTheFile : public ConfigFileTest, public ::testing::WithParamInterface<ShownCase> {};
+
+TEST_P(ShownBeforeTheFile, EveryFileOperationFindsTheScreenSent) {
+    if (GetParam().failing) files().fail(*GetParam().failing, 1, FileFault::DeviceError);
+    int calls = 0;
+    std::vector<std::string> faults;
+    files().on_call = [&](FileCall call, int number) {
+        ++calls;
+        const std::string at =
+            "call " + std::to_string(static_cast<int>(call)) + "/" + std::to_string(number);
+        if (!machine.display.sent) {
+            faults.push_back(at + ": nothing sent");
+        } else if (*machine.display.sent != screen()) {
+            faults.push_back(at + ": the screen sent is not the screen");
+        }
+    };
+    write_file();
+    EXPECT_EQ(calls, GetParam().calls);
+    EXPECT_EQ(faults, std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, ShownBeforeTheFile,
+                         ::testing::Values(ShownCase{"AllWell", std::nullopt, 1 + 18 + 1},
+                                           ShownCase{"AFailedCreate", FileCall::Create, 1},
+                                           ShownCase{"AFailedWrite", FileCall::Write, 1 + 17 + 1},
+                                           ShownCase{"AFailedCommit", FileCall::Commit, 1 + 18 + 1}),
+                         named_by(&ShownCase::name));
+
+TEST_F(ConfigFileTest, TheWritingMessageIsSentBeforeTheCreate) {
+    std::optional<std::string> row_at_create;
+    files().on_call = [&](FileCall call, int) {
+        if (call == FileCall::Create && machine.display.sent)
+            row_at_create = row_text(*machine.display.sent, 17);
+    };
+    write_file();
+    ASSERT_TRUE(row_at_create);
+    EXPECT_EQ(row_at_create->substr(27, kWriting.size()), kWriting);
+}
+
 // A failure before the file: the create still runs, its file is removed, and
 // the run quits below "Writing QUARRE.CFG file" in its colours.
 TEST_F(ConfigFileTest, AnEarlierFailureQuitsAfterTheCreateAndKeepsTheOldFile) {

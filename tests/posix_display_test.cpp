@@ -10,10 +10,12 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "platform/posix/signals.h"
 #include "platform/vt/frame_encoder.h"
@@ -347,6 +349,129 @@ TEST(PosixDisplay, WorksOnOutputThatIsNoTerminal) {
     ::close(fds[0]);
     ::close(fds[1]);
 }
+
+// Every cell a box glyph in a colour of its own: a frame of many kilobytes.
+ScreenImage busy_image() {
+    ScreenImage image;
+    for (std::size_t i = 0; i < image.cells.size(); ++i)
+        image.cells[i] = Cell{static_cast<std::uint8_t>(i % 2 == 0 ? 201 : 'a' + i % 26),
+                              static_cast<std::uint8_t>(1 + i % 15 + (i / 7 % 7 << 4))};
+    return image;
+}
+
+// An output that takes a frame a little at a time: a pipe of one page, its
+// writing end non-blocking, read by a slow reader a few bytes at a time. Each
+// write then stores part of what it is given.
+TEST(PosixDisplay, AnOutputThatTakesAFewBytesAtATimeGetsTheWholeFrameInOrder) {
+    int fds[2];
+    ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+    ASSERT_GT(::fcntl(fds[1], F_SETPIPE_SZ, 4096), 0);
+    ASSERT_EQ(::fcntl(fds[1], F_SETFL, ::fcntl(fds[1], F_GETFL) | O_NONBLOCK), 0);
+    std::string received;
+    std::thread reader([&] {
+        char buffer[97];
+        ssize_t count;
+        while ((count = ::read(fds[0], buffer, sizeof buffer)) > 0) {
+            received.append(buffer, static_cast<std::size_t>(count));
+            std::this_thread::sleep_for(std::chrono::microseconds(50));  // a slow terminal
+        }
+    });
+
+    const ScreenImage image = busy_image();
+    ScreenImage changed = image;
+    changed.at(25, 80) = Cell{'z', 0x1E};
+    FrameEncoder reference(kStyle);
+    std::string expected;
+    reference.start(expected);
+    reference.encode(image, expected);
+    reference.finish(changed, expected);
+    ASSERT_GT(expected.size(), 3 * 4096u);  // a frame that cannot go in one write
+    {
+        PosixSignals signals;
+        PosixDisplay display(signals, kStyle, -1, fds[1]);
+        display.open();
+        show(display, image);
+        display.close(changed);
+        EXPECT_EQ(signals.termination_request(), 0);
+    }
+    ::close(fds[1]);
+    reader.join();
+    ::close(fds[0]);
+    EXPECT_EQ(received.size(), expected.size());
+    EXPECT_TRUE(received == expected) << "the frame arrived changed or out of order";
+}
+
+// Whether a line feed may move the cursor down is settled by where input and
+// output go: only on a terminal whose output processing this program switched
+// off (input and output on one terminal), or on output that is no terminal.
+// With input from a pipe the terminal of the output keeps its settings, which
+// may turn LF into CR LF.
+struct LineFeedCase {
+    const char* name;
+    enum class Input { TheSameTerminal, APipe, AnotherTerminal } input;
+    bool output_a_pipe;
+    bool line_feed_moves;
+};
+void PrintTo(const LineFeedCase& c, std::ostream* out) { *out << c.name; }
+
+class LineFeed : public testing::TestWithParam<LineFeedCase> {};
+
+TEST_P(LineFeed, MovesTheCursorDownOnlyWhereTheOutputKeepsItALineFeed) {
+    const LineFeedCase& c = GetParam();
+    Pty pty;
+    Pty other;
+    int input_pipe[2];
+    int output_pipe[2];
+    ASSERT_EQ(::pipe2(input_pipe, O_CLOEXEC), 0);
+    ASSERT_EQ(::pipe2(output_pipe, O_CLOEXEC | O_NONBLOCK), 0);
+    const int input = c.input == LineFeedCase::Input::TheSameTerminal ? pty.terminal()
+                      : c.input == LineFeedCase::Input::APipe         ? input_pipe[0]
+                                                                      : other.terminal();
+    const int output = c.output_a_pipe ? output_pipe[1] : pty.terminal();
+    auto take_output = [&] {
+        if (!c.output_a_pipe) return pty.output();
+        std::string out;
+        char buffer[4096];
+        ssize_t count;
+        while ((count = ::read(output_pipe[0], buffer, sizeof buffer)) > 0)
+            out.append(buffer, static_cast<std::size_t>(count));
+        return out;
+    };
+
+    // A change one row below the last, in the next column: one LF, or ESC[B.
+    ScreenImage before = sample_image();
+    ScreenImage after = before;
+    after.at(5, 10).character = 'X';
+    after.at(6, 11).character = 'Y';
+    std::string frames[2];
+    for (bool moves : {false, true}) {
+        FrameEncoder reference(kStyle, moves);
+        std::string ignored;
+        reference.start(ignored);
+        reference.encode(before, ignored);
+        reference.encode(after, frames[moves]);
+    }
+    ASSERT_NE(frames[0], frames[1]);
+
+    PosixSignals signals;
+    PosixDisplay display(signals, kStyle, input, output);
+    display.open();
+    show(display, before);
+    take_output();
+    show(display, after);
+    EXPECT_EQ(take_output(), frames[c.line_feed_moves]);
+    display.close(after);
+    for (int fd : {input_pipe[0], input_pipe[1], output_pipe[0], output_pipe[1]}) ::close(fd);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, LineFeed,
+    testing::Values(LineFeedCase{"InputAndOutputOneTerminal", LineFeedCase::Input::TheSameTerminal, false,
+                                 true},
+                    LineFeedCase{"InputAPipeOutputATerminal", LineFeedCase::Input::APipe, false, false},
+                    LineFeedCase{"InputAnotherTerminal", LineFeedCase::Input::AnotherTerminal, false, false},
+                    LineFeedCase{"OutputAPipe", LineFeedCase::Input::APipe, true, true}),
+    [](const testing::TestParamInfo<LineFeedCase>& info) { return std::string(info.param.name); });
 
 TEST(PosixDisplay, AnOutputThatIsGoneEndsTheRunAsAHangUp) {
     int fds[2];

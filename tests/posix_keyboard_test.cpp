@@ -10,6 +10,8 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <initializer_list>
 #include <string>
 #include <thread>
 #include <vector>
@@ -70,12 +72,44 @@ private:
     std::thread thread_;
 };
 
+// The actions of `signals` at their defaults while it lives: a test program
+// started with them ignored (from nohup, or as a background job of a shell
+// without job control) would otherwise see them stay ignored, as the
+// program rightly keeps them.
+class DefaultActions {
+public:
+    explicit DefaultActions(std::initializer_list<int> signals) {
+        for (int signal : signals) {
+            struct sigaction action {};
+            action.sa_handler = SIG_DFL;
+            sigemptyset(&action.sa_mask);
+            Found found{signal, {}};
+            ::sigaction(signal, &action, &found.action);
+            found_.push_back(found);
+        }
+    }
+    ~DefaultActions() {
+        for (auto it = found_.rbegin(); it != found_.rend(); ++it)
+            ::sigaction(it->signal, &it->action, nullptr);
+    }
+    DefaultActions(const DefaultActions&) = delete;
+    DefaultActions& operator=(const DefaultActions&) = delete;
+
+private:
+    struct Found {
+        int signal;
+        struct sigaction action;
+    };
+    std::vector<Found> found_;
+};
+
 // Sends `signal` to this process after `delay`.
 struct LateSignal : Later {
     LateSignal(int signal, milliseconds delay) : Later(delay, [signal] { ::kill(::getpid(), signal); }) {}
 };
 
 struct KeyboardOnAPipe : testing::Test {
+    DefaultActions defaults{SIGINT, SIGHUP, SIGTERM};
     PosixSignals signals;
     Pipe input;
     int sleeps = 0;
@@ -217,6 +251,27 @@ TEST(PosixKeyboard, AClosedInputEndsTheInput) {
     EXPECT_EQ(keyboard.wait_key(std::nullopt, key), Wake::EndOfInput);
 }
 
+// A terminal whose other side has closed (its window, an ssh link) reads
+// nothing, or fails with EIO, and sends this program no SIGHUP when it is not
+// the controlling terminal's session leader: the run ends as a hang-up.
+TEST(PosixKeyboard, ATerminalThatIsGoneEndsTheRunAsAHangUp) {
+    DefaultActions defaults{SIGHUP};
+    PosixSignals signals;
+    const int controller = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(controller, 0);
+    ASSERT_EQ(::grantpt(controller), 0);
+    ASSERT_EQ(::unlockpt(controller), 0);
+    const int terminal = ::open(::ptsname(controller), O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    PosixKeyboard keyboard(signals, nullptr, terminal);
+    ::close(controller);
+    Key key;
+    EXPECT_EQ(keyboard.wait_key(std::nullopt, key), Wake::Terminate);
+    EXPECT_EQ(signals.termination_request(), SIGHUP);
+    EXPECT_EQ(keyboard.read_error(), EIO);
+    ::close(terminal);
+}
+
 TEST(PosixTimer, SleepsUntilTheDeadline) {
     PosixSignals signals;
     PosixTimer timer(signals, nullptr);
@@ -227,6 +282,7 @@ TEST(PosixTimer, SleepsUntilTheDeadline) {
 }
 
 TEST(PosixTimer, ATerminatingSignalEndsTheSleep) {
+    DefaultActions defaults{SIGINT};
     PosixSignals signals;
     PosixTimer timer(signals, nullptr);
     TimePoint start = timer.now();
@@ -291,7 +347,10 @@ TEST(PosixSignals, StopsIgnoredAtTheStartStayIgnored) {
 // Every signal whose default ends the process ends the run as SIGTERM does,
 // unless the program was started with it ignored.
 TEST(PosixSignals, EveryEndingSignalTerminatesUnlessIgnoredAtTheStart) {
-    for (int signal : {SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGVTALRM, SIGPROF, SIGPWR, SIGIO, SIGSTKFLT}) {
+    std::vector<int> ending{SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGVTALRM, SIGPROF, SIGPWR, SIGIO, SIGSTKFLT};
+    // The real-time signals that the C library leaves to programs, as it numbers them.
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) ending.push_back(signal);
+    for (int signal : ending) {
         for (bool ignored : {false, true}) {
             struct sigaction start {};
             start.sa_handler = ignored ? SIG_IGN : SIG_DFL;
@@ -300,7 +359,7 @@ TEST(PosixSignals, EveryEndingSignalTerminatesUnlessIgnoredAtTheStart) {
             {
                 PosixSignals signals;
                 ::raise(signal);
-                EXPECT_EQ(signals.termination_request(), ignored ? 0 : signal) << sigabbrev_np(signal);
+                EXPECT_EQ(signals.termination_request(), ignored ? 0 : signal) << strsignal(signal);
             }
             ::sigaction(signal, &before, nullptr);
         }
@@ -318,7 +377,7 @@ TEST(PosixSignalsDeathTest, ACrashRemovesTheTemporaryFileAndDiesOfTheSameSignal)
     int fd = ::mkstemp(path);
     ASSERT_GE(fd, 0);
     ::close(fd);
-    for (int signal : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE}) {
+    for (int signal : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGSYS, SIGTRAP}) {
         EXPECT_EXIT(
             {
                 PosixSignals signals;

@@ -181,16 +181,21 @@ void PosixDisplay::send(std::string& bytes) {
         bytes.clear();
         return;
     }
-    BlockingOutput blocking(output_fd_);
+    BlockingOutput blocking;
     std::size_t sent = 0;
     while (!output_lost_ && sent < bytes.size()) {
+        // A terminal that has taken nothing for the grace of a run that ends loses what is left.
+        if (blocking.given_up()) {
+            output_lost_ = true;
+            break;
+        }
         ssize_t count = ::write(output_fd_, bytes.data() + sent, bytes.size() - sent);
         if (count >= 0) {
             sent += static_cast<std::size_t>(count);
         } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            // Output shared with a non-blocking reader of the terminal, or made
-            // non-blocking because the run is ending: wait until it drains. A
-            // terminal that takes nothing while the run ends loses what is left.
+            // Output shared with a non-blocking reader of the terminal: wait
+            // until it drains. A terminal that takes nothing while the run
+            // ends loses what is left.
             if (!wait_until_writable()) output_lost_ = true;
         } else if (errno != EINTR) {
             // The terminal has gone away: the run ends as it would on a hang-up.
@@ -229,8 +234,13 @@ bool PosixDisplay::wait_until_writable() {
 void PosixDisplay::restore_settings() {
     if (!settings_changed_) return;
     // After the last frame has gone out, exactly as found; at once when the
-    // run ends for a signal, since the terminal may not be reading.
-    set_settings(input_fd_, signals_.termination_request() != 0 ? TCSANOW : TCSADRAIN, found_);
+    // run ends for a signal, since the terminal may not be reading: also when
+    // the signal comes while the change waits for the output to drain.
+    BlockingOutput blocking;
+    int when = signals_.termination_request() != 0 ? TCSANOW : TCSADRAIN;
+    while (::tcsetattr(input_fd_, when, &found_) != 0 && errno == EINTR) {
+        if (signals_.termination_request() != 0) when = TCSANOW;
+    }
     settings_changed_ = false;
     forget_terminal_for_crash();
 }

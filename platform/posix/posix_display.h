@@ -39,8 +39,8 @@ public:
     // Sends the frame of the image last presented, with the bells rung since,
     // or repaints it all after a resize or after the process was continued
     // from a stop; sends nothing when the terminal already shows it. Run by
-    // every wait before it sleeps.
-    void flush();
+    // every wait before it sleeps, and asked for before a file operation.
+    void flush() override;
 
 private:
     struct Size {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <csignal>
 #include <utility>
 
 #include "platform/posix/waiting.h"
@@ -71,10 +72,31 @@ void PosixKeyboard::read_input() {
     if (count > 0) {
         decoder_.feed(std::span(buffer.data(), static_cast<std::size_t>(count)), monotonic_now());
     } else if (count == 0) {
-        end_input(0);
+        // On a terminal in raw mode a read returns nothing only once it has hung up.
+        if (terminal_gone()) {
+            hang_up();
+        } else {
+            end_input(0);
+        }
+    } else if (errno == EIO) {
+        hang_up();
     } else if (errno != EINTR && errno != EAGAIN) {
-        end_input(errno);  // a terminal that has gone away (EIO) ends the input like its end
+        end_input(errno);
     }
+}
+
+bool PosixKeyboard::terminal_gone() const {
+    // Asked only at the end of the input: a pipe or a file answers ENOTTY.
+    termios settings{};
+    return ::tcgetattr(input_fd_, &settings) != 0 && errno == EIO;
+}
+
+void PosixKeyboard::hang_up() {
+    // The terminal has gone away (its window closed) and no SIGHUP came, as
+    // for a program outside the session leader's process group: the run
+    // ends as a hang-up, not as the user's break key.
+    read_error_ = EIO;
+    signals_.request_termination(SIGHUP);
 }
 
 void PosixKeyboard::end_input(int error) {

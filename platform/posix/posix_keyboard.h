@@ -22,12 +22,14 @@ public:
     Wake wait_key(std::optional<TimePoint> deadline, Key& key) override;
     void discard_keys() override;
 
-    // The errno of a failed read that ended the input, 0 when none.
+    // The errno of a failed read that ended the input or the run, 0 when none.
     int read_error() const { return read_error_; }
 
 private:
     void read_input();
     void end_input(int error);
+    bool terminal_gone() const;
+    void hang_up();
 
     PosixSignals& signals_;
     std::function<void()> before_sleep_;

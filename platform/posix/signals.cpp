@@ -1,6 +1,7 @@
 #include "platform/posix/signals.h"
 
 #include <fcntl.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,10 +22,21 @@ volatile std::sig_atomic_t terminate_flag = 0;  // the signal's number
 volatile std::sig_atomic_t resize_flag = 0;
 volatile std::sig_atomic_t resume_flag = 0;
 volatile std::sig_atomic_t wake_write_fd = -1;
-// The descriptor of a write that may block for good (see BlockingOutput), and
-// its flags from before a terminating signal made it non-blocking, -1 while not.
-volatile std::sig_atomic_t blocking_output_fd = -1;
-volatile std::sig_atomic_t blocking_output_flags = -1;
+// 1 while a write that may block for good is under way (see BlockingOutput).
+volatile std::sig_atomic_t writing_output = 0;
+
+// A write to a terminal that does not read is cut short by a timer: its
+// SIGALRM, handled without SA_RESTART, makes the blocked write return. The
+// timer then repeats, so that a write that starts just after it is cut too.
+// The terminal's open file, which the shell shares, is never touched.
+constexpr suseconds_t kEndingGrace = 250'000;    // microseconds, for the frames of a run that ends
+constexpr suseconds_t kHandBackGrace = 100'000;  // for the hand-back of a crash or a stop
+constexpr suseconds_t kLimitRepeat = 10'000;
+enum : std::sig_atomic_t { kNoLimit, kLimitRunning, kLimitPassed };
+volatile std::sig_atomic_t write_limit = kNoLimit;
+// SIGALRM's action from before the limit took it, put back by the uninstall.
+struct sigaction alarm_found {};
+volatile std::sig_atomic_t alarm_taken = 0;
 
 // What the crash handler restores; filled while `armed` is 0.
 struct CrashTerminal {
@@ -56,23 +68,72 @@ extern "C" void on_break(int) {
     errno = saved_errno;
 }
 
-// Async-signal-safe; runs with every signal blocked, so once at a time.
-void make_blocking_output_nonblocking() {
-    int fd = blocking_output_fd;
-    if (fd < 0 || blocking_output_flags >= 0) return;
-    int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0 || (flags & O_NONBLOCK) != 0) return;
-    if (::fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0) blocking_output_flags = flags;
+extern "C" void on_write_limit(int) {
+    if (write_limit == kLimitRunning) write_limit = kLimitPassed;
 }
 
-// For the handlers: what the terminal does not take at once is dropped, so
-// that a terminal that has stopped reading cannot hold them up.
-void write_without_blocking(int fd, const char* bytes, std::size_t size) {
-    int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0) return;
-    if ((flags & O_NONBLOCK) == 0) ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
-    [[maybe_unused]] ssize_t written = ::write(fd, bytes, size);
-    if ((flags & O_NONBLOCK) == 0) ::fcntl(fd, F_SETFL, flags);
+struct sigaction write_limit_action() {
+    struct sigaction action {};
+    action.sa_handler = on_write_limit;
+    sigfillset(&action.sa_mask);
+    action.sa_flags = 0;  // no SA_RESTART: the interrupted write returns
+    return action;
+}
+
+itimerval limit_timer(suseconds_t microseconds) {
+    itimerval timer{};
+    timer.it_value.tv_usec = microseconds;
+    timer.it_interval.tv_usec = kLimitRepeat;
+    return timer;
+}
+
+// Async-signal-safe; with every signal blocked, so once at a time. The run
+// ends for a signal: the writes of its last frames get their grace.
+void start_ending_grace() {
+    if (write_limit != kNoLimit) return;
+    const struct sigaction action = write_limit_action();
+    struct sigaction found {};
+    if (::sigaction(SIGALRM, &action, &found) != 0) return;
+    if (alarm_taken == 0) {
+        alarm_found = found;
+        alarm_taken = 1;
+    }
+    const itimerval timer = limit_timer(kEndingGrace);
+    if (::setitimer(ITIMER_REAL, &timer, nullptr) == 0) write_limit = kLimitRunning;
+}
+
+// A grace that has passed stays passed: the output is given up.
+void pause_ending_grace() {
+    if (write_limit == kNoLimit) return;
+    const itimerval off{};
+    ::setitimer(ITIMER_REAL, &off, nullptr);
+    if (write_limit == kLimitRunning) write_limit = kNoLimit;
+}
+
+// For the handlers: what the terminal does not take within a moment is
+// dropped, so that a terminal that has stopped reading cannot hold them up.
+// Whatever timer and SIGALRM action were in force are put back.
+void write_briefly(int fd, const char* bytes, std::size_t size) {
+    const struct sigaction action = write_limit_action();
+    struct sigaction found {};
+    if (::sigaction(SIGALRM, &action, &found) != 0) return;
+    const std::sig_atomic_t limit_found = write_limit;
+    write_limit = kLimitRunning;
+    sigset_t alarm;
+    sigemptyset(&alarm);
+    sigaddset(&alarm, SIGALRM);
+    sigset_t mask;
+    ::sigprocmask(SIG_UNBLOCK, &alarm, &mask);
+    const itimerval timer = limit_timer(kHandBackGrace);
+    itimerval timer_found{};
+    if (::setitimer(ITIMER_REAL, &timer, &timer_found) == 0) {
+        [[maybe_unused]] ssize_t written = ::write(fd, bytes, size);
+        // Unblocked meanwhile: a SIGALRM of this timer has reached its handler by now.
+        ::setitimer(ITIMER_REAL, &timer_found, nullptr);
+    }
+    ::sigprocmask(SIG_SETMASK, &mask, nullptr);
+    write_limit = limit_found;
+    ::sigaction(SIGALRM, &found, nullptr);
 }
 
 // Whether this process group holds the terminal whose settings were changed.
@@ -81,15 +142,15 @@ bool holds_the_terminal() {
 }
 
 void hand_back_terminal_now() {
-    write_without_blocking(crash_terminal.output_fd, crash_terminal.reset.data(), crash_terminal.reset_size);
+    write_briefly(crash_terminal.output_fd, crash_terminal.reset.data(), crash_terminal.reset_size);
     ::tcsetattr(crash_terminal.settings_fd, TCSANOW, &crash_terminal.saved);
 }
 
 extern "C" void on_terminate(int signal) {
     int saved_errno = errno;
     if (terminate_flag == 0) terminate_flag = signal;
-    // A write the terminal does not take now returns, so that the run can end.
-    make_blocking_output_nonblocking();
+    // A write the terminal does not take gets its grace, so that the run can end.
+    if (writing_output != 0) start_ending_grace();
     wake();
     errno = saved_errno;
 }
@@ -140,8 +201,7 @@ extern "C" void on_resume(int) {
 extern "C" void on_crash(int signal) {
     if (crash_terminal.armed != 0) {
         ::tcsetattr(crash_terminal.settings_fd, TCSANOW, &crash_terminal.saved);
-        write_without_blocking(crash_terminal.output_fd, crash_terminal.reset.data(),
-                               crash_terminal.reset_size);
+        write_briefly(crash_terminal.output_fd, crash_terminal.reset.data(), crash_terminal.reset_size);
     }
     remove_registered_temporary_file();
     ::raise(signal);
@@ -187,11 +247,22 @@ constexpr Handling kHandlings[] = {
     {SIGFPE, Role::Crash},
     {SIGILL, Role::Crash},
     {SIGSYS, Role::Crash},
+    {SIGTRAP, Role::Crash},
     // A terminal that has gone away is noticed by the failed write instead.
     {SIGPIPE, Role::Ignore},
     // A file-size limit is a write that fails (EFBIG), not the end of the run.
     {SIGXFSZ, Role::Ignore},
 };
+
+// Every signal taken: the table, then the real-time signals that the C library
+// leaves to programs, which are known only at run time and end the run as
+// SIGTERM does.
+template <typename Take>
+void for_each_handling(Take take) {
+    for (const Handling& handling : kHandlings) take(handling);
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal)
+        take(Handling{signal, Role::KeepIgnoredTerminate});
+}
 
 void (*handler_for(Role role))(int) {
     switch (role) {
@@ -234,6 +305,9 @@ void PosixSignals::install() {
     terminate_flag = 0;
     resize_flag = 0;
     resume_flag = 0;
+    writing_output = 0;
+    write_limit = kNoLimit;
+    alarm_taken = 0;
 
     int fds[2];
     if (::pipe2(fds, O_NONBLOCK | O_CLOEXEC) != 0) fail(errno);
@@ -260,8 +334,9 @@ void PosixSignals::install() {
     auto keeps_ignored = [](Role role) { return role == Role::KeepIgnoredTerminate || role == Role::Stop; };
     sigset_t kept;
     sigemptyset(&kept);
-    for (const Handling& handling : kHandlings)
+    for_each_handling([&](const Handling& handling) {
         if (keeps_ignored(handling.role)) sigaddset(&kept, handling.signal);
+    });
     struct MaskGuard {
         sigset_t found;
         bool restore = true;
@@ -276,7 +351,7 @@ void PosixSignals::install() {
 
     sigset_t handled;
     sigemptyset(&handled);
-    for (const Handling& handling : kHandlings) {
+    for_each_handling([&](const Handling& handling) {
         struct sigaction action {};
         action.sa_handler = handler_for(handling.role);
         // These handlers touch the output's flags and the terminal: one at a time.
@@ -293,22 +368,28 @@ void PosixSignals::install() {
         // a write from the background, say, is then meant to go through.
         if (keeps_ignored(handling.role) && old.sa_handler == SIG_IGN) {
             if (::sigaction(handling.signal, &old, nullptr) != 0) fail(errno);
-            continue;
+            return;
         }
         saved_.push_back(Saved{handling.signal, old});
         if (handling.role != Role::Ignore) sigaddset(&handled, handling.signal);
-    }
+    });
     // The mask as found, less what is handled now: a signal blocked by the
     // parent would never reach its handler.
     sigset_t unblocked = mask.found;
-    for (const Handling& handling : kHandlings)
+    for_each_handling([&](const Handling& handling) {
         if (sigismember(&handled, handling.signal) == 1) sigdelset(&unblocked, handling.signal);
+    });
     if (::sigprocmask(SIG_SETMASK, &unblocked, nullptr) == 0) mask.restore = false;
 }
 
 PosixSignals::~PosixSignals() { uninstall(); }
 
 void PosixSignals::uninstall() {
+    pause_ending_grace();
+    write_limit = kNoLimit;
+    // SIGALRM as the grace found it, then every action as found at the start.
+    if (alarm_taken != 0) ::sigaction(SIGALRM, &alarm_found, nullptr);
+    alarm_taken = 0;
     for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) ::sigaction(it->signal, &it->action, nullptr);
     if (stack_installed_) ::sigaltstack(&previous_stack_, nullptr);
     saved_.clear();
@@ -366,27 +447,27 @@ void register_terminal_for_crash(int settings_fd, const termios& saved, int outp
 
 void forget_terminal_for_crash() { crash_terminal.armed = 0; }
 
-BlockingOutput::BlockingOutput(int fd) : fd_(fd) {
-    blocking_output_fd = fd;
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    if (terminate_flag == 0) return;
-    // The run is ending: the write must not wait for a terminal that may never
-    // read again. With the signals blocked, as their handlers run.
+BlockingOutput::BlockingOutput() {
+    // With the signals blocked, as their handlers run.
     sigset_t all;
-    sigset_t before;
     sigfillset(&all);
-    ::sigprocmask(SIG_BLOCK, &all, &before);
-    make_blocking_output_nonblocking();
-    ::sigprocmask(SIG_SETMASK, &before, nullptr);
+    ::sigprocmask(SIG_BLOCK, &all, &mask_);
+    writing_output = 1;
+    // The run is ending: the write must not wait for a terminal that may never read again.
+    if (terminate_flag != 0) start_ending_grace();
+    ::sigprocmask(SIG_SETMASK, &mask_, nullptr);
 }
 
 BlockingOutput::~BlockingOutput() {
-    blocking_output_fd = -1;
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    if (blocking_output_flags < 0) return;
-    ::fcntl(fd_, F_SETFL, static_cast<int>(blocking_output_flags));
-    blocking_output_flags = -1;
+    sigset_t all;
+    sigfillset(&all);
+    ::sigprocmask(SIG_BLOCK, &all, &mask_);
+    writing_output = 0;
+    pause_ending_grace();
+    ::sigprocmask(SIG_SETMASK, &mask_, nullptr);
 }
+
+bool BlockingOutput::given_up() const { return write_limit == kLimitPassed; }
 
 void die_of_signal(int signal) {
     struct sigaction action {};

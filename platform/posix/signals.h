@@ -60,18 +60,23 @@ private:
 };
 
 // Marks a write to the output that may wait for good: a terminal that has
-// stopped reading. A terminating signal that arrives meanwhile, or came
-// before, makes the output non-blocking, so that the write returns and the
-// run can end; its flags are put back when the mark ends.
+// stopped reading. Once the run ends for a signal (one that arrives meanwhile,
+// or came before), the writes within the mark get a grace, after which a
+// blocked write returns (EINTR, or a part written) and given_up() is true.
+// Nothing the terminal's other users share is changed: its open file keeps
+// its flags.
 class BlockingOutput {
 public:
-    explicit BlockingOutput(int fd);
+    BlockingOutput();
     ~BlockingOutput();
     BlockingOutput(const BlockingOutput&) = delete;
     BlockingOutput& operator=(const BlockingOutput&) = delete;
 
+    // The run ends for a signal and the terminal has had its time: the rest is dropped.
+    bool given_up() const;
+
 private:
-    int fd_;
+    sigset_t mask_{};
 };
 
 // What a crash, or a stop, must put back on the terminal: the settings of `settings_fd`

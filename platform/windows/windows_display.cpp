@@ -73,6 +73,8 @@ std::optional<TimePoint> WindowsDisplay::flush(TimePoint now) {
     return next_blink_change(now);
 }
 
+void WindowsDisplay::flush() { flush(monotonic_now()); }
+
 void WindowsDisplay::close(const ScreenImage& image) {
     if (!open_) return;
     last_ = image;

@@ -41,6 +41,8 @@ public:
     // changed size. Returns when the blink phase changes next, none when
     // nothing blinks. Run by every wait before it sleeps.
     std::optional<TimePoint> flush(TimePoint now);
+    // The frame due now, before a file operation; the next wait looks after the blink.
+    void flush() override;
     // The console's buffer changed size: the next frame repaints it all.
     void buffer_resized() { forget_screen(); }
 

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -615,8 +616,9 @@ TEST(Disk, RunsKilledWhileSavingLeaveNothingButAWholeFile) {
     if (const std::string refused = mounts_refused(); !refused.empty()) GTEST_SKIP() << refused;
     if (!fs::exists(kStrace)) GTEST_SKIP() << kStrace << " is not installed";
     constexpr int kRuns = 200;
-    // A run's writes up to the rename: the first frame, then two for each of the nine lines.
-    constexpr int kWrites = 19;
+    // A run's writes up to the rename: the first frame, the frame sent before
+    // the file, then two for each of the nine lines.
+    constexpr int kWrites = 20;
     const TempDirectory directory;
     const fs::path root = fs::canonical(directory.path());
     put(root / "answers", std::string(9, '\n'));
@@ -655,6 +657,26 @@ TEST(Disk, RunsKilledWhileSavingLeaveNothingButAWholeFile) {
         return found;
     });
     EXPECT_EQ(faults, "") << "seed " << seed;
+}
+
+// A slow disk (a USB stick, a network file system) takes its time over the
+// flush: meanwhile the terminal shows "Writing QUARRE.CFG file", not the last
+// question. strace holds every fsync for a second.
+TEST(Disk, ASlowFlushShowsTheWritingMessageMeanwhile) {
+    if (!fs::exists(kStrace)) GTEST_SKIP() << kStrace << " is not installed";
+    if (std::system((std::string(kStrace) + " -o /dev/null true >/dev/null 2>&1").c_str()) != 0)
+        GTEST_SKIP() << "strace cannot trace here";
+    SessionOptions options = quarre_setup();
+    options.program = kStrace;
+    options.arguments = {
+        "-o", "/dev/null", "-e", "trace=fsync", "-e", "inject=fsync:delay_enter=1000000", QUARRE_BINARY};
+    // LeakSanitizer cannot run under a tracer.
+    options.environment.push_back("ASAN_OPTIONS=detect_leaks=0");
+    TerminalSession session(options);
+    ASSERT_TRUE(answer_questions(session)) << session.describe();
+    EXPECT_TRUE(session.wait_for_text_at(17, 28, "Writing QUARRE.CFG file")) << session.describe();
+    EXPECT_EQ(session.wait_exit(), exited_with(0)) << session.describe();
+    EXPECT_EQ(file_contents(session.directory() / "QUARRE.CFG"), kDefaultFile);
 }
 
 // The run ended by a signal while the file is open, during an error screen:

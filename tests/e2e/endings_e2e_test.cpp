@@ -1,6 +1,7 @@
 // Every way quarre-setup can end, in a pseudo-terminal: each must hand the
 // terminal back as it was found, leave no temporary file and end with the
 // status a shell or the calling program expects.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -10,6 +11,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -134,7 +136,37 @@ INSTANTIATE_TEST_SUITE_P(
                killed_by(SIGSEGV),
                kHandOff,
                kDefaultFile},
-        Ending{"SIGABRT", {}, false, Moment::AtAQuestion, "", SIGABRT, killed_by(SIGABRT), "com", ""}),
+        Ending{"SIGABRT", {}, false, Moment::AtAQuestion, "", SIGABRT, killed_by(SIGABRT), "com", ""},
+        Ending{"SIGTRAP", {}, false, Moment::AtAQuestion, "", SIGTRAP, killed_by(SIGTRAP), "com", ""},
+        Ending{"SIGTRAPAfterTheFile",
+               {},
+               false,
+               Moment::AfterTheFile,
+               "",
+               SIGTRAP,
+               killed_by(SIGTRAP),
+               kWritten,
+               kDefaultFile},
+        // The real-time signals are numbered at run time, by the C library.
+        Ending{"SIGRTMIN", {}, false, Moment::AtAQuestion, "", SIGRTMIN, killed_by(SIGRTMIN), "com", ""},
+        Ending{"SIGRTMINPlus5",
+               {},
+               false,
+               Moment::AfterTheFile,
+               "",
+               SIGRTMIN + 5,
+               killed_by(SIGRTMIN + 5),
+               kWritten,
+               kDefaultFile},
+        Ending{"SIGRTMAX",
+               {"/S"},
+               false,
+               Moment::InTheHandOffPause,
+               "",
+               SIGRTMAX,
+               killed_by(SIGRTMAX),
+               kHandOff,
+               kDefaultFile}),
     named_by(&Ending::name));
 
 // Whether `pid` sleeps in a write, as a program does whose terminal has
@@ -160,21 +192,30 @@ void PrintTo(const StalledCase& c, std::ostream* out) { *out << c.name; }
 
 class StalledTerminal : public testing::TestWithParam<StalledCase> {};
 
-TEST_P(StalledTerminal, CannotHoldATerminatingSignalOff) {
+enum class Stall { Blocked, NeverFilled, CannotTell };
+
+// Repaints until the program's output waits in a write that the terminal,
+// which this test does not read, does not take.
+Stall stall_output(TerminalSession& session) {
     using namespace std::chrono_literals;
+    for (int repaint = 0; repaint < 2000; ++repaint) {
+        session.send_signal(SIGCONT);
+        std::this_thread::sleep_for(2ms);  // nothing to wait on: the kernel only shows the state
+        const std::optional<bool> in_write = blocked_in_write(session.pid());
+        if (!in_write) return Stall::CannotTell;
+        if (*in_write) return Stall::Blocked;
+    }
+    return Stall::NeverFilled;
+}
+
+TEST_P(StalledTerminal, CannotHoldATerminatingSignalOff) {
     const StalledCase& stalled = GetParam();
     TerminalSession session(quarre_setup({"/S"}));
     ASSERT_TRUE(reach(session, stalled.moment)) << session.describe();
 
-    bool blocked = false;
-    for (int repaint = 0; repaint < 2000 && !blocked; ++repaint) {
-        session.send_signal(SIGCONT);
-        std::this_thread::sleep_for(2ms);  // nothing to wait on: the kernel only shows the state
-        const std::optional<bool> in_write = blocked_in_write(session.pid());
-        if (!in_write) GTEST_SKIP() << "/proc/PID/syscall cannot be read here";
-        blocked = *in_write;
-    }
-    ASSERT_TRUE(blocked) << "the output never filled the terminal's buffer";
+    const Stall stall = stall_output(session);
+    if (stall == Stall::CannotTell) GTEST_SKIP() << "/proc/PID/syscall cannot be read here";
+    ASSERT_EQ(stall, Stall::Blocked) << "the output never filled the terminal's buffer";
 
     const UniqueFd ended(static_cast<int>(::syscall(SYS_pidfd_open, session.pid(), 0)));
     ASSERT_GE(ended.get(), 0);
@@ -187,6 +228,63 @@ TEST_P(StalledTerminal, CannotHoldATerminatingSignalOff) {
     for (const std::string& name : directory_entries(session.directory()))
         EXPECT_FALSE(name.starts_with(".QUARRE.CFG.")) << name << " left behind";
 }
+
+// The terminal's open file is shared with the shell that started the
+// program: its flags must stay as they were however the program ends, even
+// by a SIGKILL while it gives up a terminal that does not read. The test
+// keeps that open file, watches its flags from the SIGTERM on and kills the
+// program at `kill_after` (never: it ends on its own).
+struct SharedFileCase {
+    std::string_view name;
+    std::optional<std::chrono::milliseconds> kill_after;
+};
+void PrintTo(const SharedFileCase& c, std::ostream* out) { *out << c.name; }
+
+class StalledTerminalSharedFile : public testing::TestWithParam<SharedFileCase> {};
+
+TEST_P(StalledTerminalSharedFile, KeepsItsFlagsThroughTheEnd) {
+    using namespace std::chrono_literals;
+    const SharedFileCase& kill = GetParam();
+    SessionOptions options = quarre_setup({"/S"});
+    options.keep_terminal = true;
+    TerminalSession session(options);
+    ASSERT_TRUE(reach(session, Moment::AtAQuestion)) << session.describe();
+    const int found = session.shared_file_flags();
+    ASSERT_EQ(found & O_NONBLOCK, 0);
+
+    const Stall stall = stall_output(session);
+    if (stall == Stall::CannotTell) GTEST_SKIP() << "/proc/PID/syscall cannot be read here";
+    ASSERT_EQ(stall, Stall::Blocked) << "the output never filled the terminal's buffer";
+
+    const UniqueFd ended(static_cast<int>(::syscall(SYS_pidfd_open, session.pid(), 0)));
+    ASSERT_GE(ended.get(), 0);
+    session.send_signal(SIGTERM);
+    const auto sent = SteadyClock::now();
+    // Generous: the program gives the terminal a fraction of a second.
+    const auto bound = sent + 5s;
+    bool non_blocking_seen = false;
+    bool killed = false;
+    pollfd watch{ended.get(), POLLIN, 0};
+    while (::poll(&watch, 1, 0) == 0 && SteadyClock::now() < bound) {
+        if ((session.shared_file_flags() & O_NONBLOCK) != 0) non_blocking_seen = true;
+        if (kill.kill_after && !killed && SteadyClock::now() >= sent + *kill.kill_after) {
+            session.send_signal(SIGKILL);
+            killed = true;
+        }
+        std::this_thread::sleep_for(1ms);  // the flags can only be looked at
+    }
+    ASSERT_EQ(::poll(&watch, 1, 0), 1) << "the signal did not end the run";
+    EXPECT_FALSE(non_blocking_seen) << "O_NONBLOCK was set on the shared open file meanwhile";
+    EXPECT_EQ(session.shared_file_flags(), found);
+    EXPECT_EQ(session.wait_exit(), killed_by(killed ? SIGKILL : SIGTERM)) << session.describe();
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, StalledTerminalSharedFile,
+                         testing::Values(SharedFileCase{"EndsOnItsOwn", std::nullopt},
+                                         SharedFileCase{"KilledAfter50ms", std::chrono::milliseconds(50)},
+                                         SharedFileCase{"KilledAfter120ms", std::chrono::milliseconds(120)},
+                                         SharedFileCase{"KilledAfter200ms", std::chrono::milliseconds(200)}),
+                         named_by(&SharedFileCase::name));
 
 INSTANTIATE_TEST_SUITE_P(
     Signals, StalledTerminal,

@@ -424,6 +424,44 @@ INSTANTIATE_TEST_SUITE_P(Inputs, InputAtItsEnd,
                                          ClosedInputCase{"EmptyPipe", "", ""}),
                          named_by(&ClosedInputCase::name));
 
+// A terminal that is gone (its window closed) while the program waits for a
+// key, with no SIGHUP for the program: the shell leads the session and
+// ignores the hang-up, the only one the kernel sends, and the program is not
+// the session's leader. The failed read ends the run as a hang-up: the
+// program dies of SIGHUP, which its shell reports as 129, and leaves no file.
+struct GoneCase {
+    std::string_view name;
+    int answers;  // given before the terminal goes
+};
+void PrintTo(const GoneCase& gone, std::ostream* out) { *out << gone.name; }
+
+class GoneTerminal : public testing::TestWithParam<GoneCase> {};
+
+TEST_P(GoneTerminal, EndsTheRunAsAHangUp) {
+    SessionOptions options = quarre_setup();
+    options.program = "/bin/sh";
+    // Not the last command, so that the shell stays and the program is not its exec.
+    options.arguments = {"-c", "trap '' HUP; env --default-signal=HUP \"$0\"; status=$?; exit $status",
+                         QUARRE_BINARY};
+    TerminalSession session(options);
+    ASSERT_TRUE(at_colour_question(session)) << session.describe();
+    for (int answer = 0; answer < GetParam().answers; ++answer) session.send(keys::kEnter);
+    const Question& waiting =
+        GetParam().answers == 0 ? kColourQuestion : kSetupQuestions[GetParam().answers - 1];
+    ASSERT_TRUE(session.wait_for_text_at(waiting.row, 6, waiting.prompt)) << session.describe();
+    session.send("x");
+    ASSERT_TRUE(session.wait_for_text_at(waiting.row, waiting.answer_column, "x")) << session.describe();
+
+    session.hang_up();
+    EXPECT_EQ(session.wait_exit(), exited_with(128 + SIGHUP)) << session.describe();
+    EXPECT_EQ(directory_entries(session.directory()), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, GoneTerminal,
+                         testing::Values(GoneCase{"AtTheColourQuestion", 0},
+                                         GoneCase{"AtTheNameQuestion", 8}),
+                         named_by(&GoneCase::name));
+
 struct OutputCase {
     std::string_view name;
     std::string_view redirections;

@@ -121,7 +121,10 @@ PtyProcess::PtyProcess(const Options& options) {
         become_program(slave, report_write.get(), directory.c_str(), program.c_str(), argv.data(),
                        envp.data());
 
-    slave_fd.reset();
+    if (options.keep_terminal)
+        kept_terminal_ = std::move(slave_fd);
+    else
+        slave_fd.reset();
     report_write.reset();
     int child_error = 0;
     ssize_t got;
@@ -178,6 +181,17 @@ void PtyProcess::send_signal(int signal) {
     // Once reaped the pid may belong to someone else.
     if (exit_status_) throw std::system_error(ESRCH, std::generic_category(), "signal to an ended program");
     if (kill(pid_, signal) < 0) throw_errno("kill");
+}
+
+int PtyProcess::shared_file_flags() const {
+    const int flags = fcntl(kept_terminal_.get(), F_GETFL);
+    if (flags < 0) throw_errno("F_GETFL");
+    return flags;
+}
+
+void PtyProcess::hang_up() {
+    master_.reset();
+    master_open_ = false;
 }
 
 termios PtyProcess::settings() const {

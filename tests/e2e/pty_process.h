@@ -48,6 +48,9 @@ public:
         std::vector<std::string> environment;  // complete, "NAME=value"
         std::filesystem::path working_directory;
         TerminalSize size;
+        // The test keeps an open file of the terminal, the one the program
+        // shares, as the shell that started it would.
+        bool keep_terminal = false;
     };
 
     // Starts the program; throws std::system_error when it cannot be started.
@@ -65,6 +68,11 @@ public:
     void send_signal(int signal);
     // The terminal's current settings (the slave's, read through the master).
     termios settings() const;
+    // The file status flags (F_GETFL) of the terminal's open file that the
+    // program shares; needs Options::keep_terminal.
+    int shared_file_flags() const;
+    // Closes the master side: the terminal is gone, as when its window closes.
+    void hang_up();
     // The settings the terminal had before the program started.
     const termios& initial_settings() const { return initial_settings_; }
 
@@ -75,14 +83,16 @@ public:
 
     bool output_closed() const { return !master_open_; }
     const std::optional<ExitStatus>& exit_status() const { return exit_status_; }
-    // Exited and every byte it wrote has been read.
-    bool finished() const { return exit_status_.has_value() && !master_open_; }
+    // Exited and every byte it wrote has been read (the output never ends
+    // while the test keeps the terminal open: then exited).
+    bool finished() const { return exit_status_.has_value() && (!master_open_ || kept_terminal_); }
 
 private:
     void read_available(std::string& output);
     void reap();
 
     UniqueFd master_;
+    UniqueFd kept_terminal_;
     UniqueFd pidfd_;
     pid_t pid_ = -1;
     bool master_open_ = true;

@@ -72,6 +72,7 @@ TerminalSession::TerminalSession(SessionOptions options) : screen_(options.size)
         .environment = session_environment(options),
         .working_directory = directory_,
         .size = options.size,
+        .keep_terminal = options.keep_terminal,
     });
 }
 

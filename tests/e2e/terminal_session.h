@@ -47,6 +47,8 @@ struct SessionOptions {
     std::vector<std::string> environment;
     // The program's current directory; by default a fresh temporary one.
     std::optional<std::filesystem::path> working_directory;
+    // The test keeps the terminal's open file that the program shares.
+    bool keep_terminal = false;
 };
 
 class TerminalSession {
@@ -61,6 +63,10 @@ public:
 
     void send(std::string_view keys);
     void send_signal(int signal);
+    // Closes the terminal's master side: the terminal is gone.
+    void hang_up() { process_->hang_up(); }
+    // The flags of the terminal's open file that the program shares (keep_terminal).
+    int shared_file_flags() const { return process_->shared_file_flags(); }
     // Resizes the window and the emulated terminal together.
     void resize(TerminalSize size);
 

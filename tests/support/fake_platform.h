@@ -6,6 +6,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -28,6 +29,11 @@ public:
         last = image;
         ++frames;
     }
+    // What a terminal would show now: the image last presented, sent at once.
+    void flush() override {
+        sent = last;
+        ++flushes;
+    }
     void ring_bell() override { bell_times.push_back(now ? *now : TimePoint{}); }
     void close(const ScreenImage& image) override {
         last = image;
@@ -38,6 +44,8 @@ public:
     bool closed = false;
     int frames = 0;
     ScreenImage last{};
+    std::optional<ScreenImage> sent;  // by the last flush(), none before one
+    int flushes = 0;
     std::vector<TimePoint> bell_times;
     const TimePoint* now = nullptr;  // the virtual clock, to date the bells
 };
