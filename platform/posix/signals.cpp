@@ -1,7 +1,6 @@
 #include "platform/posix/signals.h"
 
 #include <fcntl.h>
-#include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +10,7 @@
 #include <memory>
 #include <system_error>
 
+#include "platform/posix/blocking_output.h"
 #include "platform/posix/crash_cleanup.h"
 
 namespace quarre::posix {
@@ -22,21 +22,6 @@ volatile std::sig_atomic_t terminate_flag = 0;  // the signal's number
 volatile std::sig_atomic_t resize_flag = 0;
 volatile std::sig_atomic_t resume_flag = 0;
 volatile std::sig_atomic_t wake_write_fd = -1;
-// 1 while a write that may block for good is under way (see BlockingOutput).
-volatile std::sig_atomic_t writing_output = 0;
-
-// A write to a terminal that does not read is cut short by a timer: its
-// SIGALRM, handled without SA_RESTART, makes the blocked write return. The
-// timer then repeats, so that a write that starts just after it is cut too.
-// The terminal's open file, which the shell shares, is never touched.
-constexpr suseconds_t kEndingGrace = 250'000;    // microseconds, for the frames of a run that ends
-constexpr suseconds_t kHandBackGrace = 100'000;  // for the hand-back of a crash or a stop
-constexpr suseconds_t kLimitRepeat = 10'000;
-enum : std::sig_atomic_t { kNoLimit, kLimitRunning, kLimitPassed };
-volatile std::sig_atomic_t write_limit = kNoLimit;
-// SIGALRM's action from before the limit took it, put back by the uninstall.
-struct sigaction alarm_found {};
-volatile std::sig_atomic_t alarm_taken = 0;
 
 // What the crash handler restores; filled while `armed` is 0.
 struct CrashTerminal {
@@ -68,74 +53,6 @@ extern "C" void on_break(int) {
     errno = saved_errno;
 }
 
-extern "C" void on_write_limit(int) {
-    if (write_limit == kLimitRunning) write_limit = kLimitPassed;
-}
-
-struct sigaction write_limit_action() {
-    struct sigaction action {};
-    action.sa_handler = on_write_limit;
-    sigfillset(&action.sa_mask);
-    action.sa_flags = 0;  // no SA_RESTART: the interrupted write returns
-    return action;
-}
-
-itimerval limit_timer(suseconds_t microseconds) {
-    itimerval timer{};
-    timer.it_value.tv_usec = microseconds;
-    timer.it_interval.tv_usec = kLimitRepeat;
-    return timer;
-}
-
-// Async-signal-safe; with every signal blocked, so once at a time. The run
-// ends for a signal: the writes of its last frames get their grace.
-void start_ending_grace() {
-    if (write_limit != kNoLimit) return;
-    const struct sigaction action = write_limit_action();
-    struct sigaction found {};
-    if (::sigaction(SIGALRM, &action, &found) != 0) return;
-    if (alarm_taken == 0) {
-        alarm_found = found;
-        alarm_taken = 1;
-    }
-    const itimerval timer = limit_timer(kEndingGrace);
-    if (::setitimer(ITIMER_REAL, &timer, nullptr) == 0) write_limit = kLimitRunning;
-}
-
-// A grace that has passed stays passed: the output is given up.
-void pause_ending_grace() {
-    if (write_limit == kNoLimit) return;
-    const itimerval off{};
-    ::setitimer(ITIMER_REAL, &off, nullptr);
-    if (write_limit == kLimitRunning) write_limit = kNoLimit;
-}
-
-// For the handlers: what the terminal does not take within a moment is
-// dropped, so that a terminal that has stopped reading cannot hold them up.
-// Whatever timer and SIGALRM action were in force are put back.
-void write_briefly(int fd, const char* bytes, std::size_t size) {
-    const struct sigaction action = write_limit_action();
-    struct sigaction found {};
-    if (::sigaction(SIGALRM, &action, &found) != 0) return;
-    const std::sig_atomic_t limit_found = write_limit;
-    write_limit = kLimitRunning;
-    sigset_t alarm;
-    sigemptyset(&alarm);
-    sigaddset(&alarm, SIGALRM);
-    sigset_t mask;
-    ::sigprocmask(SIG_UNBLOCK, &alarm, &mask);
-    const itimerval timer = limit_timer(kHandBackGrace);
-    itimerval timer_found{};
-    if (::setitimer(ITIMER_REAL, &timer, &timer_found) == 0) {
-        [[maybe_unused]] ssize_t written = ::write(fd, bytes, size);
-        // Unblocked meanwhile: a SIGALRM of this timer has reached its handler by now.
-        ::setitimer(ITIMER_REAL, &timer_found, nullptr);
-    }
-    ::sigprocmask(SIG_SETMASK, &mask, nullptr);
-    write_limit = limit_found;
-    ::sigaction(SIGALRM, &found, nullptr);
-}
-
 // Whether this process group holds the terminal whose settings were changed.
 bool holds_the_terminal() {
     return crash_terminal.armed != 0 && ::tcgetpgrp(crash_terminal.settings_fd) == ::getpgrp();
@@ -150,7 +67,7 @@ extern "C" void on_terminate(int signal) {
     int saved_errno = errno;
     if (terminate_flag == 0) terminate_flag = signal;
     // A write the terminal does not take gets its grace, so that the run can end.
-    if (writing_output != 0) start_ending_grace();
+    give_the_output_its_grace();
     wake();
     errno = saved_errno;
 }
@@ -305,9 +222,7 @@ void PosixSignals::install() {
     terminate_flag = 0;
     resize_flag = 0;
     resume_flag = 0;
-    writing_output = 0;
-    write_limit = kNoLimit;
-    alarm_taken = 0;
+    reset_output_grace();
 
     int fds[2];
     if (::pipe2(fds, O_NONBLOCK | O_CLOEXEC) != 0) fail(errno);
@@ -385,11 +300,8 @@ void PosixSignals::install() {
 PosixSignals::~PosixSignals() { uninstall(); }
 
 void PosixSignals::uninstall() {
-    pause_ending_grace();
-    write_limit = kNoLimit;
     // SIGALRM as the grace found it, then every action as found at the start.
-    if (alarm_taken != 0) ::sigaction(SIGALRM, &alarm_found, nullptr);
-    alarm_taken = 0;
+    release_output_grace();
     for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) ::sigaction(it->signal, &it->action, nullptr);
     if (stack_installed_) ::sigaltstack(&previous_stack_, nullptr);
     saved_.clear();
@@ -446,28 +358,6 @@ void register_terminal_for_crash(int settings_fd, const termios& saved, int outp
 }
 
 void forget_terminal_for_crash() { crash_terminal.armed = 0; }
-
-BlockingOutput::BlockingOutput() {
-    // With the signals blocked, as their handlers run.
-    sigset_t all;
-    sigfillset(&all);
-    ::sigprocmask(SIG_BLOCK, &all, &mask_);
-    writing_output = 1;
-    // The run is ending: the write must not wait for a terminal that may never read again.
-    if (terminate_flag != 0) start_ending_grace();
-    ::sigprocmask(SIG_SETMASK, &mask_, nullptr);
-}
-
-BlockingOutput::~BlockingOutput() {
-    sigset_t all;
-    sigfillset(&all);
-    ::sigprocmask(SIG_BLOCK, &all, &mask_);
-    writing_output = 0;
-    pause_ending_grace();
-    ::sigprocmask(SIG_SETMASK, &mask_, nullptr);
-}
-
-bool BlockingOutput::given_up() const { return write_limit == kLimitPassed; }
 
 void die_of_signal(int signal) {
     struct sigaction action {};

@@ -59,26 +59,6 @@ private:
     int wake_write_ = -1;
 };
 
-// Marks a write to the output that may wait for good: a terminal that has
-// stopped reading. Once the run ends for a signal (one that arrives meanwhile,
-// or came before), the writes within the mark get a grace, after which a
-// blocked write returns (EINTR, or a part written) and given_up() is true.
-// Nothing the terminal's other users share is changed: its open file keeps
-// its flags.
-class BlockingOutput {
-public:
-    BlockingOutput();
-    ~BlockingOutput();
-    BlockingOutput(const BlockingOutput&) = delete;
-    BlockingOutput& operator=(const BlockingOutput&) = delete;
-
-    // The run ends for a signal and the terminal has had its time: the rest is dropped.
-    bool given_up() const;
-
-private:
-    sigset_t mask_{};
-};
-
 // What a crash, or a stop, must put back on the terminal: the settings of `settings_fd`
 // as they were, and `reset` written to `output_fd`. The reset is copied.
 void register_terminal_for_crash(int settings_fd, const termios& saved, int output_fd,
