@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "platform/posix/blocking_output.h"
+#include "platform/posix/crash_cleanup.h"
 #include "platform/posix/waiting.h"
 
 namespace quarre::posix {

@@ -3,9 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <array>
-#include <atomic>
 #include <cerrno>
 #include <memory>
 #include <system_error>
@@ -22,17 +20,6 @@ volatile std::sig_atomic_t terminate_flag = 0;  // the signal's number
 volatile std::sig_atomic_t resize_flag = 0;
 volatile std::sig_atomic_t resume_flag = 0;
 volatile std::sig_atomic_t wake_write_fd = -1;
-
-// What the crash handler restores; filled while `armed` is 0.
-struct CrashTerminal {
-    volatile std::sig_atomic_t armed = 0;
-    int settings_fd = -1;
-    int output_fd = -1;
-    termios saved{};
-    std::array<char, 64> reset{};
-    std::size_t reset_size = 0;
-};
-CrashTerminal crash_terminal;
 
 // The crash handler's stack, where the handler alone writes; in the zeroed
 // data, so it costs neither memory nor a system call until then.
@@ -53,16 +40,6 @@ extern "C" void on_break(int) {
     errno = saved_errno;
 }
 
-// Whether this process group holds the terminal whose settings were changed.
-bool holds_the_terminal() {
-    return crash_terminal.armed != 0 && ::tcgetpgrp(crash_terminal.settings_fd) == ::getpgrp();
-}
-
-void hand_back_terminal_now() {
-    write_briefly(crash_terminal.output_fd, crash_terminal.reset.data(), crash_terminal.reset_size);
-    ::tcsetattr(crash_terminal.settings_fd, TCSANOW, &crash_terminal.saved);
-}
-
 extern "C" void on_terminate(int signal) {
     int saved_errno = errno;
     if (terminate_flag == 0) terminate_flag = signal;
@@ -79,7 +56,7 @@ extern "C" void on_terminate(int signal) {
 extern "C" void on_stop(int signal) {
     int saved_errno = errno;
     if (terminate_flag == 0) {
-        if (holds_the_terminal()) hand_back_terminal_now();
+        hand_back_terminal_for_stop();
         struct sigaction stop {};
         stop.sa_handler = SIG_DFL;
         sigemptyset(&stop.sa_mask);
@@ -116,11 +93,7 @@ extern "C" void on_resume(int) {
 // Async-signal-safe calls only. SA_RESETHAND has put the default action back,
 // so the signal raised again ends the process as it would have.
 extern "C" void on_crash(int signal) {
-    if (crash_terminal.armed != 0) {
-        ::tcsetattr(crash_terminal.settings_fd, TCSANOW, &crash_terminal.saved);
-        write_briefly(crash_terminal.output_fd, crash_terminal.reset.data(), crash_terminal.reset_size);
-    }
-    remove_registered_temporary_file();
+    clean_up_after_crash();
     ::raise(signal);
 }
 
@@ -344,20 +317,6 @@ void PosixSignals::drain_wakes() {
     while (::read(wake_read_, bytes.data(), bytes.size()) > 0) {
     }
 }
-
-void register_terminal_for_crash(int settings_fd, const termios& saved, int output_fd,
-                                 std::string_view reset) {
-    crash_terminal.armed = 0;
-    crash_terminal.settings_fd = settings_fd;
-    crash_terminal.output_fd = output_fd;
-    crash_terminal.saved = saved;
-    crash_terminal.reset_size = std::min(reset.size(), crash_terminal.reset.size());
-    std::copy_n(reset.begin(), crash_terminal.reset_size, crash_terminal.reset.begin());
-    std::atomic_signal_fence(std::memory_order_seq_cst);  // filled before the handler may look
-    crash_terminal.armed = 1;
-}
-
-void forget_terminal_for_crash() { crash_terminal.armed = 0; }
 
 void die_of_signal(int signal) {
     struct sigaction action {};

@@ -6,11 +6,8 @@
 // state.
 #pragma once
 
-#include <termios.h>
-
 #include <csignal>
 #include <memory>
-#include <string_view>
 #include <vector>
 
 #include "platform/platform.h"
@@ -58,12 +55,6 @@ private:
     int wake_read_ = -1;
     int wake_write_ = -1;
 };
-
-// What a crash, or a stop, must put back on the terminal: the settings of `settings_fd`
-// as they were, and `reset` written to `output_fd`. The reset is copied.
-void register_terminal_for_crash(int settings_fd, const termios& saved, int output_fd,
-                                 std::string_view reset);
-void forget_terminal_for_crash();
 
 // Makes the process die of `signal` with its default action; returns only
 // when that action does not end the process.
