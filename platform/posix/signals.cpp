@@ -1,7 +1,8 @@
+// The handlers keep to async-signal-safe calls and leave errno as they found
+// it; they set flags, wake the waits (wake_pipe.h), give a blocked write its
+// grace (blocking_output.h) and hand the terminal back or clean up after a
+// crash (crash_cleanup.h).
 #include "platform/posix/signals.h"
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <array>
 #include <cerrno>
@@ -10,6 +11,7 @@
 
 #include "platform/posix/blocking_output.h"
 #include "platform/posix/crash_cleanup.h"
+#include "platform/posix/wake_pipe.h"
 
 namespace quarre::posix {
 namespace {
@@ -19,24 +21,15 @@ volatile std::sig_atomic_t break_flag = 0;
 volatile std::sig_atomic_t terminate_flag = 0;  // the signal's number
 volatile std::sig_atomic_t resize_flag = 0;
 volatile std::sig_atomic_t resume_flag = 0;
-volatile std::sig_atomic_t wake_write_fd = -1;
 
 // The crash handler's stack, where the handler alone writes; in the zeroed
 // data, so it costs neither memory nor a system call until then.
 alignas(16) std::array<char, 64 * 1024> crash_stack;
 
-void wake() {
-    int fd = wake_write_fd;
-    if (fd < 0) return;
-    char byte = 0;
-    // A full pipe already holds a wake-up.
-    [[maybe_unused]] ssize_t written = ::write(fd, &byte, 1);
-}
-
 extern "C" void on_break(int) {
     int saved_errno = errno;
     break_flag = 1;
-    wake();
+    wake_waits();
     errno = saved_errno;
 }
 
@@ -45,7 +38,7 @@ extern "C" void on_terminate(int signal) {
     if (terminate_flag == 0) terminate_flag = signal;
     // A write the terminal does not take gets its grace, so that the run can end.
     give_the_output_its_grace();
-    wake();
+    wake_waits();
     errno = saved_errno;
 }
 
@@ -71,7 +64,7 @@ extern "C" void on_stop(int signal) {
         ::sigprocmask(SIG_SETMASK, &during, nullptr);
         ::sigaction(signal, &ours, nullptr);
         resume_flag = 1;
-        wake();
+        wake_waits();
     }
     errno = saved_errno;
 }
@@ -79,14 +72,14 @@ extern "C" void on_stop(int signal) {
 extern "C" void on_resize(int) {
     int saved_errno = errno;
     resize_flag = 1;
-    wake();
+    wake_waits();
     errno = saved_errno;
 }
 
 extern "C" void on_resume(int) {
     int saved_errno = errno;
     resume_flag = 1;
-    wake();
+    wake_waits();
     errno = saved_errno;
 }
 
@@ -180,8 +173,6 @@ void (*handler_for(Role role))(int) {
 }  // namespace
 
 PosixSignals::PosixSignals() {
-    // The handlers reach one instance's pipe: two at once would steal each other's wake-ups.
-    if (wake_write_fd != -1) fail(EBUSY);
     try {
         install();
     } catch (...) {
@@ -196,12 +187,6 @@ void PosixSignals::install() {
     resize_flag = 0;
     resume_flag = 0;
     reset_output_grace();
-
-    int fds[2];
-    if (::pipe2(fds, O_NONBLOCK | O_CLOEXEC) != 0) fail(errno);
-    wake_read_ = fds[0];
-    wake_write_ = fds[1];
-    wake_write_fd = wake_write_;
 
     // The crash handler runs on a stack of its own, so that a stack overflow
     // still restores the terminal. Its pages are untouched until a crash.
@@ -279,10 +264,6 @@ void PosixSignals::uninstall() {
     if (stack_installed_) ::sigaltstack(&previous_stack_, nullptr);
     saved_.clear();
     stack_installed_ = false;
-    wake_write_fd = -1;
-    if (wake_read_ >= 0) ::close(wake_read_);
-    if (wake_write_ >= 0) ::close(wake_write_);
-    wake_read_ = wake_write_ = -1;
 }
 
 bool PosixSignals::take_break_request() {
@@ -309,13 +290,7 @@ bool PosixSignals::take_resume() {
 
 void PosixSignals::request_termination(int signal) {
     if (terminate_flag == 0) terminate_flag = signal;
-    wake();
-}
-
-void PosixSignals::drain_wakes() {
-    std::array<char, 64> bytes;
-    while (::read(wake_read_, bytes.data(), bytes.size()) > 0) {
-    }
+    wake_waits();
 }
 
 void die_of_signal(int signal) {

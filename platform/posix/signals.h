@@ -2,8 +2,8 @@
 // quit character), the terminating signals, the window's size, the return
 // from a stop, the stops, and the crash signals. The handlers set flags and
 // wake the waits through a self-pipe; a stop or a crash also hands the
-// terminal back at once. These flags are the program's only global mutable
-// state.
+// terminal back at once. These flags, and those of the modules the handlers
+// call, are the program's only global mutable state.
 #pragma once
 
 #include <csignal>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/posix/wake_pipe.h"
 
 namespace quarre::posix {
 
@@ -37,8 +38,8 @@ public:
     void request_termination(int signal);
 
     // Readable whenever a signal has arrived since the last drain_wakes().
-    int wake_fd() const { return wake_read_; }
-    void drain_wakes();
+    int wake_fd() const { return wake_.read_fd(); }
+    void drain_wakes() { wake_.drain(); }
 
 private:
     void install();
@@ -48,12 +49,11 @@ private:
         int signal;
         struct sigaction action;
     };
+    WakePipe wake_;  // first made, last closed: after every handler is put back
     std::vector<Saved> saved_;
     std::unique_ptr<char[]> crash_stack_;  // where the machine needs more than the static one
     stack_t previous_stack_{};
     bool stack_installed_ = false;
-    int wake_read_ = -1;
-    int wake_write_ = -1;
 };
 
 // Makes the process die of `signal` with its default action; returns only
