@@ -1,7 +1,7 @@
-// The handlers keep to async-signal-safe calls and leave errno as they found
-// it; they set flags, wake the waits (wake_pipe.h), give a blocked write its
-// grace (blocking_output.h) and hand the terminal back or clean up after a
-// crash (crash_cleanup.h).
+// The handlers keep to async-signal-safe calls, and those that return leave
+// errno as they found it; they set flags, wake the waits (wake_pipe.h), give
+// a blocked write its grace (blocking_output.h) and hand the terminal back or
+// clean up after a crash (crash_cleanup.h).
 #include "platform/posix/signals.h"
 
 #include <array>
