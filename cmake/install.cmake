@@ -41,8 +41,3 @@ string(REPLACE "\n" "\n " QUARRE_LICENSE_TEXT " ${QUARRE_LICENSE_TEXT}")
 configure_file(${PROJECT_SOURCE_DIR}/packaging/copyright.in ${CMAKE_BINARY_DIR}/copyright @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
-# Lintian's misreadings of this package, each with its reason in the file.
-if(QUARRE_STATIC AND NOT QUARRE_SANITIZE)
-  install(FILES ${PROJECT_SOURCE_DIR}/packaging/lintian-overrides
-          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME quarre-setup)
-endif()

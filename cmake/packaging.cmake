@@ -22,13 +22,31 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# A cross build packages for the machine it builds for, in Debian's name of
+# it (arm64 for aarch64-linux-gnu); a native build for this machine, as cpack
+# finds by itself.
+if(CMAKE_CROSSCOMPILING AND NOT CPACK_DEBIAN_PACKAGE_ARCHITECTURE)
+  find_program(QUARRE_DPKG_ARCHITECTURE dpkg-architecture)
+  if(QUARRE_DPKG_ARCHITECTURE AND CMAKE_LIBRARY_ARCHITECTURE)
+    execute_process(COMMAND ${QUARRE_DPKG_ARCHITECTURE} -t${CMAKE_LIBRARY_ARCHITECTURE} -qDEB_HOST_ARCH
+                    OUTPUT_VARIABLE CPACK_DEBIAN_PACKAGE_ARCHITECTURE OUTPUT_STRIP_TRAILING_WHITESPACE
+                    RESULT_VARIABLE QUARRE_DPKG_ARCHITECTURE_STATUS ERROR_QUIET)
+  endif()
+  if(NOT CPACK_DEBIAN_PACKAGE_ARCHITECTURE OR QUARRE_DPKG_ARCHITECTURE_STATUS)
+    message(WARNING "Debian's name of ${CMAKE_SYSTEM_PROCESSOR} is not known: "
+                    "give -DCPACK_DEBIAN_PACKAGE_ARCHITECTURE=... for its package")
+    unset(CPACK_DEBIAN_PACKAGE_ARCHITECTURE)
+  endif()
+endif()
 # The exact library versions come from the binary where dpkg-shlibdeps
-# (dpkg-dev) can read them; otherwise the libraries any C++ program needs.
-# A static program needs no library at all.
+# (dpkg-dev) can read them; otherwise the libraries any C++ program needs. A
+# cross build's libraries are Debian's cross packages (libc6-arm64-cross),
+# whose names a package of that machine must not depend on. A static program
+# needs no library at all.
 find_program(QUARRE_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(QUARRE_STATIC AND NOT QUARRE_SANITIZE)
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "")
-elseif(QUARRE_DPKG_SHLIBDEPS)
+elseif(QUARRE_DPKG_SHLIBDEPS AND NOT CMAKE_CROSSCOMPILING)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1")

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -344,12 +345,38 @@ TEST(PosixSignals, StopsIgnoredAtTheStartStayIgnored) {
     }
 }
 
+#ifdef QUARRE_TESTS_UNDER_EMULATOR
+volatile sig_atomic_t g_probe_delivered = 0;
+
+// Whether the emulator delivers `signal` at all: qemu-user keeps the highest
+// real-time signals of the host for itself, and a program under it never
+// gets them, whatever it installs.
+bool emulator_delivers(int signal) {
+    struct sigaction probe {};
+    probe.sa_handler = [](int) { g_probe_delivered = 1; };
+    struct sigaction before {};
+    if (::sigaction(signal, &probe, &before) != 0) return false;
+    g_probe_delivered = 0;
+    ::raise(signal);
+    ::sigaction(signal, &before, nullptr);
+    return g_probe_delivered != 0;
+}
+#endif
+
 // Every signal whose default ends the process ends the run as SIGTERM does,
 // unless the program was started with it ignored.
 TEST(PosixSignals, EveryEndingSignalTerminatesUnlessIgnoredAtTheStart) {
     std::vector<int> ending{SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGVTALRM, SIGPROF, SIGPWR, SIGIO, SIGSTKFLT};
     // The real-time signals that the C library leaves to programs, as it numbers them.
-    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) ending.push_back(signal);
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) {
+#ifdef QUARRE_TESTS_UNDER_EMULATOR
+        if (!emulator_delivers(signal)) {
+            std::printf("signal %d is not delivered under this emulator: left out\n", signal);
+            continue;
+        }
+#endif
+        ending.push_back(signal);
+    }
     for (int signal : ending) {
         for (bool ignored : {false, true}) {
             struct sigaction start {};

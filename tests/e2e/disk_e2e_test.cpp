@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "quarre_program.h"
+#include "required_tool.h"
 #include "support/test_names.h"
 #include "terminal_session.h"
 
@@ -614,7 +615,7 @@ TEST(Disk, ALinkPlantedInASharedDirectoryIsRefused) {
 // the new.
 TEST(Disk, RunsKilledWhileSavingLeaveNothingButAWholeFile) {
     if (const std::string refused = mounts_refused(); !refused.empty()) GTEST_SKIP() << refused;
-    if (!fs::exists(kStrace)) GTEST_SKIP() << kStrace << " is not installed";
+    QUARRE_REQUIRE_TOOL(kStrace);
     constexpr int kRuns = 200;
     // A run's writes up to the rename: the first frame, the frame sent before
     // the file, then two for each of the nine lines.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "quarre_program.h"
+#include "required_tool.h"
 #include "support/test_names.h"
 #include "terminal_session.h"
 
@@ -98,6 +99,7 @@ std::string cells_left_to_an_erase(const TerminalSession& session) {
 
 TEST_P(EraseColour, EveryCellShowsItsOwnColours) {
     const EraseCase& erase = GetParam();
+    QUARRE_REQUIRE_TOOL("tic");
     const CompiledEntries entries;
     ASSERT_TRUE(entries.compiled()) << "tic failed: " << file_contents(entries.path() + "/tic.out");
     ASSERT_EQ(entries.format_of(erase.term), erase.format);

@@ -1,23 +1,39 @@
 #!/usr/bin/env bash
 # Checks what a user gets from installing quarre-setup: the files that
-# `cmake --install` puts in place, the Debian package that CPack makes (its
-# fields, its files, the program in it answering from a pipe, and what
-# lintian says of it), and the man page as man shows it. Works on copies in a
-# scratch directory only; never installs into the running system.
+# `cmake --install` puts in place, the Debian package as Debian builds it
+# (the same bytes from two builds, its fields, its files, the program in it
+# answering from a pipe, and what lintian says of it), and the man page as
+# man shows it. Works on copies in a scratch directory only; never installs
+# into the running system.
 #
-#   test_install.sh install  BUILD_DIR MAN_PAGE
-#   test_install.sh deb      BUILD_DIR VERSION
-#   test_install.sh lintian  BUILD_DIR
-#   test_install.sh man-page MAN_PAGE VERSION
-#   test_install.sh piped-run PROGRAM [RUNNER...]
+#   test_install.sh install      BUILD_DIR MAN_PAGE
+#   test_install.sh reproducible SOURCE_DIR DEB_DIR   builds twice, keeps the .deb in DEB_DIR
+#   test_install.sh deb          DEB_DIR VERSION
+#   test_install.sh lintian      DEB_DIR
+#   test_install.sh man-page     MAN_PAGE VERSION CHANGELOG
+#   test_install.sh no-tests     SOURCE_DIR
+#   test_install.sh piped-run    PROGRAM [RUNNER...]
 #
 # piped-run: the program alone answering from a pipe; RUNNER, e.g. the
 # emulator of a cross build, runs it.
+#
+# A check whose tool is missing is skipped with exit code 77 and the reason,
+# so that a build with fewer tools passes; QUARRE_REQUIRE_ALL_TOOLS=1 (the
+# test command sets it) makes that a failure.
 set -euo pipefail
 
 fail() {
     echo "FAIL: $*" >&2
     exit 1
+}
+
+# Skips the check unless TOOL, of Debian's PACKAGE, is installed.
+need() {
+    local tool=$1 package=$2
+    command -v "$tool" >/dev/null 2>&1 && return 0
+    [ "${QUARRE_REQUIRE_ALL_TOOLS:-0}" = 1 ] && fail "$tool ($package) is not installed"
+    echo "SKIP: $tool ($package) is not installed"
+    exit 77
 }
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/quarre-package.XXXXXX")
@@ -90,21 +106,65 @@ field() {
     dpkg-deb -f "$1" "$2"
 }
 
-# Makes the .deb of BUILD_DIR with cpack in the scratch directory; sets deb.
-make_deb() {
-    local build=$1 packages=$scratch/packages
-    cpack --config "$build/CPackConfig.cmake" -G DEB -B "$packages" >"$scratch/cpack.log" 2>&1 ||
-        fail "cpack failed: $(cat "$scratch/cpack.log")"
-    local debs=("$packages"/*.deb)
-    [ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "cpack made no single .deb: $(ls "$packages")"
+# The one .deb in DEB_DIR; sets deb.
+find_deb() {
+    local debs=("$1"/*.deb)
+    [ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "no single .deb in $1: $(ls "$1" 2>&1)"
     deb=${debs[0]}
 }
 
-# cpack makes a .deb with the package's fields; unpacked into a scratch root,
-# its program runs and writes the configuration file.
+# A copy of the source tree at SOURCE in DESTINATION: the files git knows of
+# and those it would add; without git, all but build trees and packages.
+copy_source() {
+    local source=$1 destination=$2
+    mkdir -p "$destination"
+    if git -C "$source" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+        (cd "$source" && git ls-files -z --cached --others --exclude-standard |
+            while IFS= read -r -d '' file; do [ -e "$file" ] && printf '%s\0' "$file"; done |
+            tar --null -T - -c) | tar -x -C "$destination"
+    else
+        tar -C "$source" --exclude='./build*' --exclude=./dist --exclude=./.git -c . | tar -x -C "$destination"
+    fi
+}
+
+# Two builds of one commit, from copies of the source at different paths,
+# give the same .deb byte for byte; the first is kept in DEB_DIR for the
+# checks of its contents.
+check_reproducible() {
+    local source=$1 kept=$2 first=$scratch/first second=$scratch/second-build/elsewhere
+    need dpkg-buildflags dpkg-dev
+    need dpkg-shlibdeps dpkg-dev
+    need cpack cmake
+    if [ -z "${SOURCE_DATE_EPOCH:-}" ] && git -C "$source" rev-parse HEAD >/dev/null 2>&1; then
+        SOURCE_DATE_EPOCH=$(git -C "$source" log -1 --format=%ct)
+        export SOURCE_DATE_EPOCH
+    fi
+    copy_source "$source" "$first"
+    copy_source "$source" "$second"
+    local one two
+    one=$("$first/packaging/build-deb.sh" "$scratch/one") || fail "the first package build failed"
+    two=$("$second/packaging/build-deb.sh" "$scratch/two") || fail "the second package build failed"
+    if ! cmp "$one" "$two"; then
+        (cd "$scratch" && mkdir a b && (cd a && ar x "$one") && (cd b && ar x "$two") &&
+            for member in a/*; do cmp "$member" "b/${member#a/}" || true; done) >&2 || true
+        fail "two builds of one source gave different packages"
+    fi
+    rm -rf "$kept"
+    mkdir -p "$kept"
+    cp "$one" "$kept/"
+}
+
+# The package has its fields, its program is built as Debian builds
+# programs (dynamic, position-independent, relocations read-only and bound
+# at start), and unpacked into a scratch root the program runs and writes
+# the configuration file.
 check_deb() {
-    local build=$1 version=$2 root=$scratch/root deb
-    make_deb "$build"
+    local debs=$1 version=$2 root=$scratch/root deb
+    # The package is the one the reproducible check built.
+    need dpkg-buildflags dpkg-dev
+    need dpkg-deb dpkg
+    need readelf binutils
+    find_deb "$debs"
     [ "$(basename "$deb")" = "quarre-setup_${version}_$(dpkg --print-architecture).deb" ] ||
         fail "unexpected package file name $(basename "$deb")"
 
@@ -118,33 +178,70 @@ check_deb() {
         fail "Maintainer is not a name and an address: $(field "$deb" Maintainer)"
     [ -n "$(field "$deb" Description)" ] || fail "no Description"
     dpkg-deb -x "$deb" "$root" || fail "dpkg-deb -x failed"
-    # A dynamically linked program depends on the libraries it loads; a static one on none.
+    local program=$root/usr/games/quarre-setup
+    [ -x "$program" ] || fail "the package has no executable /usr/games/quarre-setup"
+
+    local header dynamic segments
+    header=$(readelf -h "$program") dynamic=$(readelf -d "$program") segments=$(readelf -lW "$program")
+    grep -q 'Type: *DYN' <<<"$header" || fail "the program is not position-independent: $header"
+    grep -q 'INTERP' <<<"$segments" || fail "the program is not linked dynamically"
+    grep -q 'GNU_RELRO' <<<"$segments" || fail "the program has no read-only relocations (relro)"
+    grep -qE '\(FLAGS(_1)?\).*\bNOW\b' <<<"$dynamic" || fail "the program is not bound at start (bindnow)"
+    local symbols
+    symbols=$(readelf -sW --dyn-syms "$program")
+    grep -q ' __stack_chk_fail@' <<<"$symbols" || fail "the program's stack is not protected"
+    grep -E ' __[a-z]+_chk@' <<<"$symbols" | grep -vq stack_chk ||
+        fail "the program calls no checked function (_FORTIFY_SOURCE)"
+    # A dynamic program depends on the libraries it loads, with the versions it needs.
     local depends
     depends=$(field "$deb" Depends)
-    if readelf -d "$root/usr/games/quarre-setup" 2>/dev/null | grep -q NEEDED; then
-        for library in libc6 libstdc++6; do
-            [[ ",$depends," =~ [,\ ]"$library"[\ ,\(] ]] || fail "Depends lacks $library: $depends"
-        done
-    fi
-    [ -x "$root/usr/games/quarre-setup" ] || fail "the package has no executable /usr/games/quarre-setup"
+    for library in libc6 libstdc++6; do
+        [[ ",$depends," =~ [,\ ]"$library"\ \(\>=\ [0-9] ]] || fail "Depends lacks $library (>= version): $depends"
+    done
     check_documents "$root/usr"
     [[ "$(zcat "$root/usr/share/doc/quarre-setup/changelog.gz" | head -1)" == "quarre-setup ($version) "* ]] ||
         fail "the changelog's last entry is not version $version"
-    check_piped_run "$root/usr/games/quarre-setup"
+    check_piped_run "$program"
 }
 
-# Lintian finds no error and no warning in the .deb.
+# Lintian, pedantic, finds no error and no warning in the package, and none
+# of its findings is overridden.
 check_lintian() {
-    local build=$1 deb
-    command -v lintian >/dev/null || fail "lintian is not installed (scripts/install-deps installs it)"
-    make_deb "$build"
-    lintian --fail-on error,warning "$deb" >"$scratch/lintian.log" 2>&1 ||
+    local debs=$1 deb
+    need dpkg-buildflags dpkg-dev
+    need lintian lintian
+    find_deb "$debs"
+    lintian -EvIL +pedantic --show-overrides "$deb" >"$scratch/lintian.log" 2>&1 ||
+        fail "lintian failed: $(cat "$scratch/lintian.log")"
+    if grep -E '^(E|W|O): ' "$scratch/lintian.log"; then
         fail "lintian: $(cat "$scratch/lintian.log")"
+    fi
+}
+
+# A packager's build with the tests switched off, by CTest's switch or by
+# its earlier name, configures no test and no test program, and still the
+# program and what is installed with it.
+check_no_tests() {
+    local source=$1 switch tree targets
+    for switch in -DBUILD_TESTING=OFF -DQUARRE_TESTS=OFF; do
+        tree=$scratch/tree${switch%%=*}
+        cmake -S "$source" -B "$tree" "$switch" >"$scratch/configure.log" 2>&1 ||
+            fail "configuring with $switch failed: $(cat "$scratch/configure.log")"
+        targets=$(cmake --build "$tree" --target help)
+        grep -q '\bquarre-setup\b' <<<"$targets" || fail "with $switch there is no quarre-setup to build"
+        grep -q '\bquarre_compressed\b' <<<"$targets" || fail "with $switch the installed documents are not built"
+        if grep -E '_tests?\b|gtest|screenshot' <<<"$targets"; then
+            fail "with $switch test programs are still built (above)"
+        fi
+        [ "$(ctest --test-dir "$tree" -N | sed -n 's/^Total Tests: //p')" = 0 ] ||
+            fail "with $switch ctest still has tests: $(ctest --test-dir "$tree" -N)"
+    done
 }
 
 # The man page formats without a warning, and its header names this version.
 check_man_page() {
     local man_page=$1 version=$2 changelog=$3
+    need groff groff-base
     local warnings
     warnings=$(groff -man -Tutf8 -ww -z "$man_page" 2>&1) || fail "groff failed: $warnings"
     [ -z "$warnings" ] || fail "groff warns: $warnings"
@@ -161,9 +258,11 @@ check_man_page() {
 
 case "${1:-}" in
     install) check_install "$2" "$3" ;;
+    reproducible) check_reproducible "$2" "$3" ;;
     deb) check_deb "$2" "$3" ;;
     lintian) check_lintian "$2" ;;
     man-page) check_man_page "$2" "$3" "$4" ;;
+    no-tests) check_no_tests "$2" ;;
     piped-run) check_piped_run "${@:2}" ;;
-    *) fail "usage: $0 install BUILD_DIR MAN_PAGE | deb BUILD_DIR VERSION | lintian BUILD_DIR | man-page MAN_PAGE VERSION CHANGELOG | piped-run PROGRAM [RUNNER...]" ;;
+    *) fail "usage: $0 install BUILD_DIR MAN_PAGE | reproducible SOURCE_DIR DEB_DIR | deb DEB_DIR VERSION | lintian DEB_DIR | man-page MAN_PAGE VERSION CHANGELOG | no-tests SOURCE_DIR | piped-run PROGRAM [RUNNER...]" ;;
 esac
