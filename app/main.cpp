@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
         quarre::Run run(machine.platform(), std::move(arguments));
         end = run.execute();
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "quarre-setup: %s\n", error.what());
+        (void)std::fprintf(stderr, "quarre-setup: %s\n", error.what());  // the last place to tell
         return 1;
     }
     if (end.cause == quarre::EndOfRun::Cause::Terminated) {

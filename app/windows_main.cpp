@@ -21,7 +21,7 @@ int main() {
         quarre::Run run(machine.platform(), {quarre::windows::command_tail_of_process()});
         end = run.execute();
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "quarre-setup: %s\n", error.what());
+        (void)std::fprintf(stderr, "quarre-setup: %s\n", error.what());  // the last place to tell
         return 1;
     }
     // Closed, logged off or shut down: as Windows ends a console program so.

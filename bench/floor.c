@@ -12,7 +12,10 @@
 #include <termios.h>
 #include <unistd.h>
 
-static int take_lines(int lines) {
+/* The terminal taken over before the screen is shown, as a program that draws
+ * its own screen does: a key typed as soon as the screen shows then meets the
+ * raw terminal, never the line discipline's echo and line buffer. */
+static int take_lines(const char* screen, size_t length, int lines) {
     struct termios found;
     const int terminal = tcgetattr(STDIN_FILENO, &found) == 0;
     if (terminal) {
@@ -23,9 +26,9 @@ static int take_lines(int lines) {
         raw.c_cc[VTIME] = 0;
         if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) != 0) return 1;
     }
-    int result = 0;
+    int result = write(STDOUT_FILENO, screen, length) != (ssize_t)length;
     char keys[256];
-    while (lines > 0) {
+    while (result == 0 && lines > 0) {
         const ssize_t got = read(STDIN_FILENO, keys, sizeof keys);
         if (got <= 0) {
             result = got < 0;
@@ -45,8 +48,8 @@ static int take_lines(int lines) {
 int main(int argc, char** argv) {
     if (argc != 2 && argc != 3) return 2;
     const size_t length = strlen(argv[1]);
+    if (argc == 3) return take_lines(argv[1], length, atoi(argv[2]));
     if (write(STDOUT_FILENO, argv[1], length) != (ssize_t)length) return 1;
-    if (argc == 3) return take_lines(atoi(argv[2]));
     char line[64];
     return read(STDIN_FILENO, line, sizeof line) < 0 ? 1 : 0;
 }

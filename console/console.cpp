@@ -123,7 +123,9 @@ void Console::spaces(std::uint8_t count) {
 std::string Console::repeat_char(int count, int code) {
     check_fault(Operation::RepeatChar);
     if (count < 0 || !in_range(code, 0, 255)) throw RunError{kErrorBadArgument};
-    return new_text([&] { return std::string(static_cast<std::size_t>(count), static_cast<char>(code)); });
+    // Not the member new_text: the fault plan was asked above, before the arguments.
+    return quarre::new_text(
+        [&] { return std::string(static_cast<std::size_t>(count), static_cast<char>(code)); });
 }
 
 void Console::pause_seconds(double seconds) {
@@ -154,7 +156,9 @@ void Console::beep() {
 void Console::wait_for_tone() {
     if (platform_.timer.now() >= tone_end_) return;
     present();
-    sleep_until(tone_end_);
+    // A request to end at once only cuts the wait short: the ending that
+    // called this goes on.
+    (void)sleep_until(tone_end_);
 }
 
 Key Console::next_key() {
@@ -182,8 +186,8 @@ Key Console::next_key() {
 }
 
 void Console::check_fault(Operation operation) {
-    if (!fault) return;
-    if (int number = fault(operation); number != 0) throw RunError{number};
+    if (!faults_) return;
+    if (int number = faults_(operation); number != 0) throw RunError{number};
 }
 
 void Console::signal_test() {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/platform.h"
@@ -59,11 +60,9 @@ std::string new_text(Make&& make) {
 class TextScreen {
 public:
     const ScreenImage& image() const { return image_; }
-    const ScreenCell& cell(int row, int column) const { return image_.at(row, column); }
     int row() const { return image_.cursor_row; }
     int column() const { return image_.cursor_column; }
     std::uint8_t colours() const { return colours_; }
-    bool cursor_visible() const { return image_.cursor_visible; }
     // Grows with every change to the image: the same count, the same image.
     std::uint64_t changes() const { return changes_; }
 
@@ -88,8 +87,8 @@ private:
     std::uint64_t changes_ = 0;
 };
 
-// Operations that a test may make fail, to reach the failure paths that fixed
-// arguments never reach.
+// Operations that a fault plan may make fail, to reach the failure paths that
+// fixed arguments never reach.
 enum class Operation : std::uint8_t {
     Locate,
     SetColour,
@@ -101,9 +100,14 @@ enum class Operation : std::uint8_t {
     TextStorage,  // a new text made from an answer
 };
 
+// A harness's plan of failures: the error number `operation` is to fail with
+// this time, 0 for none. The program runs without one.
+using FaultPlan = std::function<int(Operation)>;
+
 class Console {
 public:
-    explicit Console(Platform& platform) : platform_(platform), files_(*this) {}
+    explicit Console(Platform& platform, FaultPlan faults = {})
+        : platform_(platform), faults_(std::move(faults)), files_(*this) {}
     Console(const Console&) = delete;
     Console& operator=(const Console&) = delete;
 
@@ -135,18 +139,24 @@ public:
     // that makes no wait, such as the file's lines, so that nothing is
     // committed after the request.
     void signal_test();
-    // Raises the error a test planted for `operation`, if any.
-    void check_fault(Operation operation);
+
+    // A new text made by `make`, as new_text above makes it; `storage` names
+    // what it is for to a fault plan.
+    template <typename Make>
+    std::string new_text(Make&& make, Operation storage = Operation::TextStorage) {
+        check_fault(storage);
+        return quarre::new_text(std::forward<Make>(make));
+    }
 
     const TextScreen& screen() const { return screen_; }
     // The platform's file system, with the screen shown before each operation
     // that may take long (a slow disk): no wait comes first to send it.
     FileSystem& files() { return files_; }
 
-    // Test seam: returns the error number an operation is to fail with, 0 for none.
-    std::function<int(Operation)> fault;
-
 private:
+    // Raises the error the fault plan has for `operation`, if any.
+    void check_fault(Operation operation);
+
     class ShowingFiles final : public FileSystem {
     public:
         explicit ShowingFiles(Console& console) : console_(console) {}
@@ -169,6 +179,7 @@ private:
     Wake sleep_until(TimePoint deadline);
 
     Platform& platform_;
+    FaultPlan faults_;
     TextScreen screen_;
     TimePoint origin_{};                      // tick 0 of the pauses
     TimePoint tone_end_{};                    // when the last requested tone stops

@@ -57,8 +57,7 @@ std::string read_answer(Console& console, std::string_view prompt) {
 
     console.show_cursor(false);
     console.new_line();
-    console.check_fault(Operation::AnswerStorage);
-    return new_text([&] { return make_answer(line); });
+    return console.new_text([&] { return make_answer(line); }, Operation::AnswerStorage);
 }
 
 }  // namespace quarre

@@ -65,9 +65,17 @@ inline constexpr int kNotWrittenExitCode = 1;
 // at most 127 bytes.
 std::string command_text_from(const std::vector<std::string>& arguments);
 
+// What a harness may hand a run, to reach its failure paths and to watch it:
+// the console's fault plan, and an observer told of every step as it begins.
+// The program hands none.
+struct RunProbes {
+    FaultPlan faults{};
+    std::function<void(StepId)> step_begun{};
+};
+
 class Run {
 public:
-    Run(Platform& platform, std::vector<std::string> arguments);
+    Run(Platform& platform, std::vector<std::string> arguments, RunProbes probes = {});
 
     // Runs the whole dialogue; returns how it ended.
     EndOfRun execute();
@@ -76,7 +84,7 @@ public:
     // goes on after it.
     template <typename Body>
     void step(StepId id, Body&& body) {
-        if (on_step) on_step(id);
+        if (step_begun_) step_begun_(id);
         try {
             body();
         } catch (const RunError& error) {
@@ -94,14 +102,12 @@ public:
     RunState& state() { return state_; }
     Platform& platform() { return platform_; }
 
-    // Test seam: told of every step of the run as it begins.
-    std::function<void(StepId)> on_step;
-
 private:
     void finish();
 
     Platform& platform_;
     Console console_;
+    std::function<void(StepId)> step_begun_;
     RunState state_;
     std::vector<std::string> arguments_;
 };

@@ -42,8 +42,7 @@ static_assert(kQuestionSteps * static_cast<int>(std::size(kSetupQuestions)) <=
 // A new text made from an answer by `make`; no storage left for it is error 14.
 template <typename Make>
 std::string new_text(Run& run, Make&& make) {
-    run.console().check_fault(Operation::TextStorage);
-    return quarre::new_text(std::forward<Make>(make));
+    return run.console().new_text(std::forward<Make>(make));
 }
 
 // The placement, the question, the test for an empty answer and the default;

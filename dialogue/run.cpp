@@ -2,6 +2,7 @@
 // and one of the two endings. Every way of ending goes through end_run, which
 // unwinds to execute(), so the terminal is always handed back.
 #include <algorithm>
+#include <utility>
 
 #include "dialogue/dialogue.h"
 
@@ -33,8 +34,11 @@ std::string command_text_from(const std::vector<std::string>& arguments) {
     return text;
 }
 
-Run::Run(Platform& platform, std::vector<std::string> arguments)
-    : platform_(platform), console_(platform), arguments_(std::move(arguments)) {}
+Run::Run(Platform& platform, std::vector<std::string> arguments, RunProbes probes)
+    : platform_(platform),
+      console_(platform, std::move(probes.faults)),
+      step_begun_(std::move(probes.step_begun)),
+      arguments_(std::move(arguments)) {}
 
 EndOfRun Run::execute() {
     EndOfRun end;

@@ -226,8 +226,7 @@ int fuzz_dialogue(std::span<const std::uint8_t> input) {
 
     CheckingDisplay display(machine.display);
     Platform platform{display, machine.keyboard, machine.timer, machine.signals, machine.files};
-    Run run(platform, plan.arguments);
-    run.console().fault = console_fault;
+    Run run(platform, plan.arguments, {.faults = console_fault});
     const EndOfRun end = run.execute();
     const RunState& state = run.state();
 

@@ -89,10 +89,13 @@ enum class Wake : std::uint8_t {
 class Display {
 public:
     virtual ~Display() = default;
-    // Takes the terminal over: raw mode, autowrap off, cursor hidden.
+    // Takes the display and the keyboard over for the run, keeping their
+    // settings as found: keys come one by one, unechoed; cells are placed
+    // where the image has them, the cursor hidden until an image shows it.
     virtual void open() = 0;
-    // Hands over the image to show. It reaches the terminal before the
-    // program next sleeps: only what changed since the last frame, in one write.
+    // Hands over the image to show. It reaches the screen whole before the
+    // program next sleeps, so that a wait never shows half a frame; a back
+    // end may send it in parts, and sends what changed since the last frame.
     virtual void present(const ScreenImage& image) = 0;
     // Sends the image presented last, with the bells, now rather than at the
     // next wait: before work that may take long without one, such as a file
@@ -101,7 +104,8 @@ public:
     virtual void flush() {}
     // Sounds the bell with the next frame.
     virtual void ring_bell() = 0;
-    // Last frame, cursor shown, colours reset, autowrap on, settings restored.
+    // Shows the last frame and hands the display back with the settings as
+    // found (the cursor shown); the cells of the last frame stay.
     virtual void close(const ScreenImage& image) = 0;
 };
 
@@ -111,7 +115,7 @@ public:
     // Waits for the next key until `deadline` (none: for ever). Returns
     // Wake::Key with `key` filled, or why there is none.
     virtual Wake wait_key(std::optional<TimePoint> deadline, Key& key) = 0;
-    // Drops every key typed and not yet taken: the terminal's queue and the decoder's.
+    // Drops every key typed and not yet taken: the system's queue and the back end's own.
     virtual void discard_keys() = 0;
 };
 
@@ -159,10 +163,13 @@ enum class FileFault : std::uint8_t {
     Other,             // any other failure
 };
 
-template <typename T>
+// A value, or why there is none. At the seam the fault is a FileFault; inside
+// a back end it may be the system's own error code, until it is mapped.
+// The default, FileFault::None or 0, is no fault.
+template <typename T, typename Fault = FileFault>
 struct Outcome {
     T value{};
-    FileFault fault = FileFault::None;
+    Fault fault{};
 };
 
 class FileSystem {

@@ -28,7 +28,8 @@ protected:
 
     FakeMachine machine;
     Platform platform = machine.platform();
-    Console console{platform};
+    FaultPlan faults;  // a test's own, asked through the console's
+    Console console{platform, [this](Operation operation) { return faults ? faults(operation) : 0; }};
 };
 
 struct WriteCase {
@@ -50,7 +51,7 @@ TEST_P(WriteTextCases, FitTestWrapAndScroll) {
     console.locate(c.row, c.column);
     console.write_text(std::string(static_cast<std::size_t>(c.length), 'x'));
     EXPECT_EQ(cursor(), std::make_pair(c.end_row, c.end_column));
-    EXPECT_EQ(screen().cell(c.first_row, c.first_column).character, 'x');
+    EXPECT_EQ(screen().image().at(c.first_row, c.first_column).character, 'x');
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -90,14 +91,14 @@ TEST_F(ConsoleTest, ScrolledInRowTakesTheCurrentColours) {
     console.set_colour(2, 4);
     console.locate(24, 1);
     console.new_line();
-    EXPECT_EQ(screen().cell(24, 40).attribute, make_attribute(2, 4));
-    EXPECT_EQ(screen().cell(23, 40).attribute, make_attribute(7, 0));
+    EXPECT_EQ(screen().image().at(24, 40).attribute, make_attribute(2, 4));
+    EXPECT_EQ(screen().image().at(23, 40).attribute, make_attribute(7, 0));
 }
 
 TEST_F(ConsoleTest, ControlBytesActOnTheScreen) {
     console.locate(3, 1);
     console.write_text("ab\rc");  // 13 breaks the line
-    EXPECT_EQ(screen().cell(4, 1).character, 'c');
+    EXPECT_EQ(screen().image().at(4, 1).character, 'c');
     console.locate(5, 1);
     console.write_text(
         "xy\x1d"
@@ -162,9 +163,9 @@ TEST_F(ConsoleTest, ClearScreenUsesCurrentColoursAndLaterCellsKeepThem) {
     for (const Cell& cell : screen().image().cells) ASSERT_EQ(cell, (Cell{' ', make_attribute(0, 7)}));
     EXPECT_EQ(cursor(), std::make_pair(1, 1));
     console.set_colour(7, 0);
-    EXPECT_EQ(screen().cell(25, 80).attribute, make_attribute(0, 7));
+    EXPECT_EQ(screen().image().at(25, 80).attribute, make_attribute(0, 7));
     console.write_text("A");
-    EXPECT_EQ(screen().cell(1, 1), (Cell{'A', make_attribute(7, 0)}));
+    EXPECT_EQ(screen().image().at(1, 1), (Cell{'A', make_attribute(7, 0)}));
 }
 
 TEST_F(ConsoleTest, LocateChecksBothPartsAndKeepsTheCursorOnFailure) {
@@ -190,7 +191,7 @@ TEST_F(ConsoleTest, RepeatChar) {
 }
 
 TEST_F(ConsoleTest, NoStorageForATextIsError14) {
-    console.fault = [](Operation operation) { return operation == Operation::RepeatChar ? 14 : 0; };
+    faults = [](Operation operation) { return operation == Operation::RepeatChar ? 14 : 0; };
     EXPECT_EQ(error_of([&] { console.repeat_char(65, 32); }), 14);
 }
 

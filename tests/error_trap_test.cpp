@@ -125,8 +125,7 @@ Outcome run_with(FakeMachine& machine, std::function<int(Operation)> fault, std:
                  std::vector<std::string> arguments = {}) {
     machine.keyboard.type(keys);
     Platform platform = machine.platform();
-    quarre::Run run(platform, std::move(arguments));
-    run.console().fault = std::move(fault);
+    quarre::Run run(platform, std::move(arguments), {.faults = std::move(fault)});
     const EndOfRun end = run.execute();
     return {end, run.state().record, machine.display.last, run.state().write_failed};
 }

@@ -53,7 +53,8 @@ protected:
 
     FakeMachine machine;
     Platform platform = machine.platform();
-    Console console{platform};
+    FaultPlan faults;  // a test's own, asked through the console's
+    Console console{platform, [this](Operation operation) { return faults ? faults(operation) : 0; }};
 };
 
 TEST_F(LineInputTest, PromptThenTypingFromTheNextColumnAndTheLineBreakAfter) {
@@ -62,7 +63,7 @@ TEST_F(LineInputTest, PromptThenTypingFromTheNextColumnAndTheLineBreakAfter) {
     EXPECT_EQ(row(17).substr(5, 29), "What is your first name ? Ann");
     EXPECT_EQ(console.screen().row(), 18);
     EXPECT_EQ(console.screen().column(), 1);
-    EXPECT_FALSE(console.screen().cursor_visible());
+    EXPECT_FALSE(console.screen().image().cursor_visible);
 }
 
 TEST_F(LineInputTest, CursorShowsWhileTyping) {
@@ -104,8 +105,8 @@ TEST_F(LineInputTest, BackspaceErasesBackAcrossTheRowBoundary) {
     machine.keyboard.type("\b");
     machine.keyboard.end_input();
     EXPECT_THROW(ask(), EndOfRun);
-    EXPECT_EQ(console.screen().cell(17, 80).character, ' ');
-    EXPECT_EQ(console.screen().cell(17, 79).character, 'a');
+    EXPECT_EQ(console.screen().image().at(17, 80).character, ' ');
+    EXPECT_EQ(console.screen().image().at(17, 79).character, 'a');
     EXPECT_EQ(console.screen().row(), 17);
     EXPECT_EQ(console.screen().column(), 80);
 }
@@ -135,7 +136,7 @@ TEST_F(LineInputTest, BreakWhileWaitingKeepsTheHalfTypedLine) {
 }
 
 TEST_F(LineInputTest, NoStorageForTheAnswerIsError14AfterTheLineBreak) {
-    console.fault = [](Operation operation) { return operation == Operation::AnswerStorage ? 14 : 0; };
+    faults = [](Operation operation) { return operation == Operation::AnswerStorage ? 14 : 0; };
     machine.keyboard.type("abc\r");
     try {
         ask();

@@ -23,16 +23,16 @@ protected:
 TEST_F(Frame, GlyphsAndCursorOfTheTitleFrame) {
     draw_frame(run, StepBlock::MonochromeTitleFrame, 5, 7, 9, 66);
     const TextScreen& screen = run.console().screen();
-    EXPECT_EQ(screen.cell(5, 7).character, 201);
-    for (int column = 8; column <= 71; ++column) ASSERT_EQ(screen.cell(5, column).character, 205);
-    EXPECT_EQ(screen.cell(5, 72).character, 187);
+    EXPECT_EQ(screen.image().at(5, 7).character, 201);
+    for (int column = 8; column <= 71; ++column) ASSERT_EQ(screen.image().at(5, column).character, 205);
+    EXPECT_EQ(screen.image().at(5, 72).character, 187);
     for (int r = 6; r <= 12; ++r) {
-        EXPECT_EQ(screen.cell(r, 7).character, 186);
-        EXPECT_EQ(screen.cell(r, 72).character, 186);
+        EXPECT_EQ(screen.image().at(r, 7).character, 186);
+        EXPECT_EQ(screen.image().at(r, 72).character, 186);
     }
-    EXPECT_EQ(screen.cell(13, 7).character, 200);
-    EXPECT_EQ(screen.cell(13, 40).character, 205);
-    EXPECT_EQ(screen.cell(13, 72).character, 188);
+    EXPECT_EQ(screen.image().at(13, 7).character, 200);
+    EXPECT_EQ(screen.image().at(13, 40).character, 205);
+    EXPECT_EQ(screen.image().at(13, 72).character, 188);
     EXPECT_EQ(screen.row(), 14);
     EXPECT_EQ(screen.column(), 1);
     EXPECT_EQ(screen.colours(), make_attribute(7, 0));
@@ -49,10 +49,10 @@ TEST_F(Frame, SmallSizes) {
     draw_frame(run, StepBlock::MonochromeTitleFrame, 2, 1, 2, 5);  // no side rows
     EXPECT_EQ(row(2).substr(0, 5), "+===+");
     EXPECT_EQ(row(3).substr(0, 5), "+===+");
-    EXPECT_EQ(run.console().screen().cell(3, 1).character, 200);
+    EXPECT_EQ(run.console().screen().image().at(3, 1).character, 200);
     draw_frame(run, StepBlock::MonochromeTitleFrame, 6, 1, 1, 4);  // the bottom row replaces the top row
-    EXPECT_EQ(run.console().screen().cell(6, 1).character, 200);
-    EXPECT_EQ(run.console().screen().cell(6, 4).character, 188);
+    EXPECT_EQ(run.console().screen().image().at(6, 1).character, 200);
+    EXPECT_EQ(run.console().screen().image().at(6, 4).character, 188);
     EXPECT_EQ(run.console().screen().row(), 7);
     draw_frame(run, StepBlock::MonochromeTitleFrame, 10, 1, 3, 2);  // width 2: only corners and sides
     EXPECT_EQ(row(10).substr(0, 3), "++ ");
@@ -63,7 +63,7 @@ TEST_F(Frame, SmallSizes) {
 TEST_F(Frame, ColourFollowsTheSchemeAtTheCall) {
     run.state().colour_scheme = true;
     draw_frame(run, StepBlock::MonochromeTitleFrame, 2, 1, 3, 10);
-    EXPECT_EQ(run.console().screen().cell(3, 10).attribute, make_attribute(6, 0));
+    EXPECT_EQ(run.console().screen().image().at(3, 10).attribute, make_attribute(6, 0));
     EXPECT_EQ(run.console().screen().colours(), make_attribute(6, 0));
 }
 

@@ -115,7 +115,9 @@ struct KeyboardOnAPipe : testing::Test {
     Pipe input;
     int sleeps = 0;
     int resizes_seen = 0;  // by the hook before each sleep, as the display sees them
-    PosixKeyboard keyboard{signals, [this] { count_sleep(); }, input.reader()};
+    int read_error = 0;    // the errno of a failed read, as the keyboard tells it
+    PosixKeyboard keyboard{signals, [this] { count_sleep(); }, input.reader(), false,
+                           [this](int error) { read_error = error; }};
 
     void count_sleep() {
         ++sleeps;
@@ -139,7 +141,7 @@ TEST_F(KeyboardOnAPipe, HandsOutTheKeysInOrderThenTheEndOfInput) {
     Key key;
     EXPECT_EQ(keyboard.wait_key(std::nullopt, key), Wake::EndOfInput);
     EXPECT_EQ(keyboard.wait_key(std::nullopt, key), Wake::EndOfInput);
-    EXPECT_EQ(keyboard.read_error(), 0);
+    EXPECT_EQ(read_error, 0);
 }
 
 TEST_F(KeyboardOnAPipe, ALoneEscCountsAfterItsWait) {
@@ -264,12 +266,13 @@ TEST(PosixKeyboard, ATerminalThatIsGoneEndsTheRunAsAHangUp) {
     ASSERT_EQ(::unlockpt(controller), 0);
     const int terminal = ::open(::ptsname(controller), O_RDWR | O_NOCTTY);
     ASSERT_GE(terminal, 0);
-    PosixKeyboard keyboard(signals, nullptr, terminal);
+    int read_error = 0;
+    PosixKeyboard keyboard(signals, nullptr, terminal, false, [&](int error) { read_error = error; });
     ::close(controller);
     Key key;
     EXPECT_EQ(keyboard.wait_key(std::nullopt, key), Wake::Terminate);
     EXPECT_EQ(signals.termination_request(), SIGHUP);
-    EXPECT_EQ(keyboard.read_error(), EIO);
+    EXPECT_EQ(read_error, EIO);
     ::close(terminal);
 }
 

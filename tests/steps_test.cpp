@@ -76,14 +76,14 @@ TEST(StepNumbers, EveryStepOfARunHasItsOwn) {
         FakeMachine machine;
         machine.keyboard.type(c.keys);
         Platform platform = machine.platform();
-        quarre::Run run(platform, c.arguments);
         std::map<int, int> taken;  // number: how often
-        run.on_step = [&](StepId id) {
+        auto step_begun = [&](StepId id) {
             const int number = step_number(id);
             ++taken[number];
             EXPECT_GE(id.index, 0);
             EXPECT_LT(id.index, step_count(id.block)) << number;
         };
+        quarre::Run run(platform, c.arguments, {.step_begun = step_begun});
         EXPECT_EQ(run.execute(), EndOfRun::finished(0));
         for (const auto& [number, times] : taken) EXPECT_EQ(times, 1) << "step " << number;
         EXPECT_GT(taken.size(), 100u);

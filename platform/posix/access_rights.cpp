@@ -143,8 +143,9 @@ mode_t narrowest_mode(const std::optional<std::vector<ExtendedAttribute>>& attri
 }
 
 void copy_attributes(int fd, const std::vector<ExtendedAttribute>& attributes) {
+    // A refusal is let go, as said of this function: it leaves no one more rights.
     for (const ExtendedAttribute& attribute : attributes)
-        ::fsetxattr(fd, attribute.name.c_str(), attribute.value.data(), attribute.value.size(), 0);
+        (void)::fsetxattr(fd, attribute.name.c_str(), attribute.value.data(), attribute.value.size(), 0);
 }
 
 }  // namespace quarre::posix

@@ -62,7 +62,7 @@ void start_ending_grace() {
 void pause_ending_grace() {
     if (write_limit == kNoLimit) return;
     const itimerval off{};
-    ::setitimer(ITIMER_REAL, &off, nullptr);
+    (void)::setitimer(ITIMER_REAL, &off, nullptr);  // cannot fail: the timer and the value are valid
     if (write_limit == kLimitRunning) write_limit = kNoLimit;
 }
 
@@ -72,20 +72,20 @@ BlockingOutput::BlockingOutput(PosixSignals& signals) {
     // With the signals blocked, as their handlers run.
     sigset_t all;
     sigfillset(&all);
-    ::sigprocmask(SIG_BLOCK, &all, &mask_);
+    (void)::sigprocmask(SIG_BLOCK, &all, &mask_);  // cannot fail, as below: the requests are valid
     writing_output = 1;
     // The run is ending: the write must not wait for a terminal that may never read again.
     if (signals.termination_request() != 0) start_ending_grace();
-    ::sigprocmask(SIG_SETMASK, &mask_, nullptr);
+    (void)::sigprocmask(SIG_SETMASK, &mask_, nullptr);
 }
 
 BlockingOutput::~BlockingOutput() {
     sigset_t all;
     sigfillset(&all);
-    ::sigprocmask(SIG_BLOCK, &all, &mask_);
+    (void)::sigprocmask(SIG_BLOCK, &all, &mask_);
     writing_output = 0;
     pause_ending_grace();
-    ::sigprocmask(SIG_SETMASK, &mask_, nullptr);
+    (void)::sigprocmask(SIG_SETMASK, &mask_, nullptr);
 }
 
 bool BlockingOutput::given_up() const { return write_limit == kLimitPassed; }
@@ -104,17 +104,17 @@ void write_briefly(int fd, const char* bytes, std::size_t size) {
     sigemptyset(&alarm);
     sigaddset(&alarm, SIGALRM);
     sigset_t mask;
-    ::sigprocmask(SIG_UNBLOCK, &alarm, &mask);
+    (void)::sigprocmask(SIG_UNBLOCK, &alarm, &mask);
     const itimerval timer = limit_timer(kHandBackGrace);
     itimerval timer_found{};
     if (::setitimer(ITIMER_REAL, &timer, &timer_found) == 0) {
         [[maybe_unused]] ssize_t written = ::write(fd, bytes, size);
         // Unblocked meanwhile: a SIGALRM of this timer has reached its handler by now.
-        ::setitimer(ITIMER_REAL, &timer_found, nullptr);
+        (void)::setitimer(ITIMER_REAL, &timer_found, nullptr);
     }
-    ::sigprocmask(SIG_SETMASK, &mask, nullptr);
+    (void)::sigprocmask(SIG_SETMASK, &mask, nullptr);
     write_limit = limit_found;
-    ::sigaction(SIGALRM, &found, nullptr);
+    (void)::sigaction(SIGALRM, &found, nullptr);
 }
 
 void reset_output_grace() {
@@ -126,7 +126,7 @@ void reset_output_grace() {
 void release_output_grace() {
     pause_ending_grace();
     write_limit = kNoLimit;
-    if (alarm_taken != 0) ::sigaction(SIGALRM, &alarm_found, nullptr);
+    if (alarm_taken != 0) (void)::sigaction(SIGALRM, &alarm_found, nullptr);  // best effort: the run is over
     alarm_taken = 0;
 }
 

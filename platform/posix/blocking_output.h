@@ -40,7 +40,8 @@ void give_the_output_its_grace();
 // For the handlers of a crash and a stop: what the terminal does not take
 // within a moment is dropped, so that a terminal that has stopped reading
 // cannot hold them up. Whatever timer and SIGALRM action were in force are
-// put back.
+// put back. Best effort, as all that the handlers do: they have no one to
+// tell.
 void write_briefly(int fd, const char* bytes, std::size_t size);
 
 // When the signals are installed: no write under way, no grace.

@@ -45,7 +45,7 @@ bool is_ours(const struct stat& by_name) {
     const int probe = ::open(registered_path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (probe < 0) return false;
     const bool unheld = ::fstat(probe, &own) == 0 && same_file(own, by_name) && lock_if_unheld(probe);
-    ::close(probe);
+    (void)::close(probe);  // only read: a close that fails loses nothing
     return unheld;
 }
 
@@ -85,12 +85,13 @@ void remove_registered_temporary_file() {
     struct stat by_name {};
     // A name not made yet, or gone already, is nothing to remove.
     if (::lstat(registered_path, &by_name) != 0 || !S_ISREG(by_name.st_mode)) return;
-    if (is_ours(by_name)) ::unlink(registered_path);
+    if (is_ours(by_name)) (void)::unlink(registered_path);  // best effort: the process is dying
 }
 
 void clean_up_after_crash() {
+    // Best effort: the process is dying.
     if (crash_terminal.armed != 0) {
-        ::tcsetattr(crash_terminal.settings_fd, TCSANOW, &crash_terminal.saved);
+        (void)::tcsetattr(crash_terminal.settings_fd, TCSANOW, &crash_terminal.saved);
         write_briefly(crash_terminal.output_fd, crash_terminal.reset.data(), crash_terminal.reset_size);
     }
     remove_registered_temporary_file();
@@ -100,7 +101,8 @@ void hand_back_terminal_for_stop() {
     // Only where this process group holds the terminal whose settings were changed.
     if (crash_terminal.armed == 0 || ::tcgetpgrp(crash_terminal.settings_fd) != ::getpgrp()) return;
     write_briefly(crash_terminal.output_fd, crash_terminal.reset.data(), crash_terminal.reset_size);
-    ::tcsetattr(crash_terminal.settings_fd, TCSANOW, &crash_terminal.saved);
+    (void)::tcsetattr(crash_terminal.settings_fd, TCSANOW,
+                      &crash_terminal.saved);  // best effort: the stop comes anyway
 }
 
 }  // namespace quarre::posix

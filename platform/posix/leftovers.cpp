@@ -34,9 +34,9 @@ void remove_if_left_over(int directory, const char* name) {
     struct stat by_name {};
     if (::fstat(fd, &own) == 0 && S_ISREG(own.st_mode) && own.st_uid == ::geteuid() && lock_if_unheld(fd) &&
         ::fstatat(directory, name, &by_name, AT_SYMLINK_NOFOLLOW) == 0 && same_file(own, by_name)) {
-        ::unlinkat(directory, name, 0);
+        (void)::unlinkat(directory, name, 0);  // best effort: a leftover kept stays for a later run
     }
-    ::close(fd);  // the lock with it
+    (void)::close(fd);  // the lock with it; only read, so a failed close loses nothing
 }
 
 }  // namespace
@@ -53,13 +53,13 @@ void remove_leftovers(const std::string& directory, std::string_view base) {
     if (fd < 0) return;  // a directory the user may not read keeps what it has
     DIR* listing = ::fdopendir(fd);
     if (listing == nullptr) {
-        ::close(fd);
+        (void)::close(fd);  // only read, as below
         return;
     }
     while (const dirent* entry = ::readdir(listing)) {
         if (is_temporary_name(entry->d_name, base)) remove_if_left_over(fd, entry->d_name);
     }
-    ::closedir(listing);
+    (void)::closedir(listing);
 }
 
 }  // namespace quarre::posix

@@ -141,7 +141,8 @@ bool PosixDisplay::take_changes() {
     if (resumed) {
         // Whoever had the terminal during the stop may have changed its
         // settings and its screen.
-        if (settings_changed_) set_settings(input_fd_, TCSANOW, raw_);
+        // Best effort: the run goes on either way, with no other screen to say so on.
+        if (settings_changed_) (void)set_settings(input_fd_, TCSANOW, raw_);
         encoder_.forget_terminal();
         encoder_.start(pending_);
     }
@@ -213,7 +214,7 @@ bool PosixDisplay::wait_until_writable() {
     sigset_t all;
     sigset_t before;
     sigfillset(&all);
-    ::sigprocmask(SIG_BLOCK, &all, &before);
+    (void)::sigprocmask(SIG_BLOCK, &all, &before);  // cannot fail: the request is valid
     bool writable = true;
     for (;;) {
         if (signals_.termination_request() != 0 && !give_up_at_) give_up_at_ = monotonic_now() + kEndingGrace;
@@ -229,7 +230,7 @@ bool PosixDisplay::wait_until_writable() {
         if (ready == 0) writable = false;
         if (ready >= 0 || errno != EINTR) break;  // an error is for the write to report
     }
-    ::sigprocmask(SIG_SETMASK, &before, nullptr);
+    (void)::sigprocmask(SIG_SETMASK, &before, nullptr);
     return writable;
 }
 
@@ -237,7 +238,9 @@ void PosixDisplay::restore_settings() {
     if (!settings_changed_) return;
     // After the last frame has gone out, exactly as found; at once when the
     // run ends for a signal, since the terminal may not be reading: also when
-    // the signal comes while the change waits for the output to drain.
+    // the signal comes while the change waits for the output to drain. Best
+    // effort past EINTR: the run is over, and the terminal is the only place
+    // to tell.
     BlockingOutput blocking(signals_);
     int when = signals_.termination_request() != 0 ? TCSANOW : TCSADRAIN;
     while (::tcsetattr(input_fd_, when, &found_) != 0 && errno == EINTR) {

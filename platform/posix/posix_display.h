@@ -28,18 +28,25 @@ public:
     PosixDisplay(const PosixDisplay&) = delete;
     PosixDisplay& operator=(const PosixDisplay&) = delete;
 
+    // The terminal of input_fd in raw mode (raw_mode_of); on the output the
+    // scrolling region reset, autowrap off, the cursor hidden.
     void open() override;
     // Keeps `image` for the frame that flush() sends: a frame goes out when
     // the program is about to wait, so that keys taken one after another
     // without waiting (a paste) cost one frame, not one each.
     void present(const ScreenImage& image) override;
+    // A BEL at the head of the next frame.
     void ring_bell() override;
+    // The last frame, the cursor shown, SGR reset, autowrap on, and the
+    // terminal's settings as found once the output has drained.
     void close(const ScreenImage& image) override;
 
     // Sends the frame of the image last presented, with the bells rung since,
     // or repaints it all after a resize or after the process was continued
-    // from a stop; sends nothing when the terminal already shows it. Run by
-    // every wait before it sleeps, and asked for before a file operation.
+    // from a stop; sends nothing when the terminal already shows it. A frame
+    // is one write, continued until all of it is out or the terminal is gone,
+    // so that the terminal never shows half of one. Run by every wait before
+    // it sleeps, and asked for before a file operation.
     void flush() override;
 
 private:

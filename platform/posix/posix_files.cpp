@@ -42,13 +42,6 @@ std::string_view base_of(std::string_view path) {
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
-// A result or the errno of what failed.
-template <typename T>
-struct ErrnoOutcome {
-    T value{};
-    int error = 0;
-};
-
 // Where a file that replaces `name` really goes: its symbolic links followed.
 // The file at the end need not exist.
 struct Target {
@@ -70,7 +63,8 @@ int planted_link_refusal(const std::string& path, const struct stat& link) {
     return EACCES;
 }
 
-ErrnoOutcome<Target> follow_links(std::string path) {
+// The target, or the errno of what failed.
+Outcome<Target, int> follow_links(std::string path) {
     for (int level = 0; level <= kMaxLinkLevels; ++level) {
         Target target{path, false, {}};
         if (::lstat(path.c_str(), &target.status) != 0) {
@@ -105,7 +99,7 @@ int refusal(const Target& target) {
 
 mode_t current_umask() {
     const mode_t mask = ::umask(0);
-    ::umask(mask);
+    (void)::umask(mask);  // gives back the 0 set above
     return mask;
 }
 
@@ -146,7 +140,7 @@ int open_unnamed(const std::string& directory) {
     const int fd = ::open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, kTemporaryMode);
     if (fd < 0) return -1;
     if (::access("/proc/self/fd", X_OK) != 0) {
-        ::close(fd);
+        (void)::close(fd);  // best effort: a named file is made instead
         return -1;
     }
     return fd;
@@ -200,13 +194,15 @@ int create_named(std::string& pattern) {
             return -1;
         }
         registered_file_is_open(fd);
-        hold_temporary_lock(fd);
+        // Where the file system has no locks no clean-up can take a lock
+        // either, so it removes no file of a living run.
+        (void)hold_temporary_lock(fd);
         struct stat own {};
         struct stat by_name {};
         if (::fstat(fd, &own) == 0 && ::lstat(pattern.c_str(), &by_name) == 0 && same_file(own, by_name))
             return fd;
         forget_temporary_file();
-        ::close(fd);
+        (void)::close(fd);  // best effort: the name is another's now, and another name is tried
     }
     errno = EEXIST;
     return -1;
@@ -237,7 +233,7 @@ bool read_whole_file(const char* path, std::string& text) {
             break;
         }
     }
-    ::close(fd);
+    (void)::close(fd);  // only read: a close that fails loses nothing
     return complete;
 }
 
@@ -277,19 +273,20 @@ Outcome<FileHandle> PosixFileSystem::create_replacement(std::string_view name) {
     if (unnamed) {
         // Locked before it has a name, so no clean-up ever takes it for a
         // leftover; the lock belongs to the open file and stays with it
-        // through the link.
-        hold_temporary_lock(fd);
+        // through the link. Without locks, as for a named file.
+        (void)hold_temporary_lock(fd);
     } else {
         fd = create_named(temporary);
         if (fd < 0) return {{}, file_fault_of(errno)};
     }
 
     if (const int failed = take_over_attributes(fd, target); failed != 0) {
+        // Best effort: `failed` is the error to report.
         if (!unnamed) {
-            ::unlink(temporary.c_str());
+            (void)::unlink(temporary.c_str());
             forget_temporary_file();
         }
-        ::close(fd);
+        (void)::close(fd);
         return {{}, file_fault_of(failed)};
     }
     open_.emplace(fd, Replacement{std::move(temporary), std::move(target.path), unnamed});
@@ -321,12 +318,13 @@ int PosixFileSystem::commit_file(FileHandle file) {
         if (error == 0) {
             if (::rename(temporary.c_str(), replacement.target.c_str()) != 0) {
                 error = errno;
-                ::unlink(temporary.c_str());
+                (void)::unlink(temporary.c_str());  // best effort: `error` is the one to report
             }
             forget_temporary_file();
         }
-        // Its data are on the disk and it has its name, or it vanishes here.
-        ::close(file.id);
+        // Its data are on the disk and it has its name, or it vanishes here:
+        // the close has nothing left to lose.
+        (void)::close(file.id);
         if (error != 0) return error;
     } else {
         // A duplicate keeps the file's lock through a slow rename, after the
@@ -338,9 +336,10 @@ int PosixFileSystem::commit_file(FileHandle file) {
         if (::close(file.id) != 0 && error == 0 && errno != EINTR) error = errno;
         if (error == 0 && ::rename(replacement.temporary.c_str(), replacement.target.c_str()) != 0)
             error = errno;
-        if (error != 0) ::unlink(replacement.temporary.c_str());
+        // Best effort: the old file stays, and `error` is the one to report.
+        if (error != 0) (void)::unlink(replacement.temporary.c_str());
         forget_temporary_file();
-        if (lock >= 0) ::close(lock);
+        if (lock >= 0) (void)::close(lock);  // only a lock: the file is written or gone
         if (error != 0) return error;
     }
 
@@ -351,8 +350,8 @@ int PosixFileSystem::commit_file(FileHandle file) {
     // nothing of that, and is no failure of the write.
     const int directory = ::open(directory_of(replacement.target).c_str(), O_RDONLY | O_DIRECTORY);
     if (directory < 0) return 0;
-    ::fsync(directory);
-    ::close(directory);
+    (void)::fsync(directory);
+    (void)::close(directory);
     return 0;
 }
 
@@ -361,11 +360,13 @@ void PosixFileSystem::discard(FileHandle file) {
     if (found == open_.end()) return;
     // A named file loses its name while its lock is held; an unnamed one is
     // gone with the close.
+    // Best effort: a discard follows a failure or ends the run, and the target
+    // is untouched either way.
     if (!found->second.unnamed) {
-        ::unlink(found->second.temporary.c_str());
+        (void)::unlink(found->second.temporary.c_str());
         forget_temporary_file();
     }
-    ::close(file.id);
+    (void)::close(file.id);
     open_.erase(found);
 }
 

@@ -14,9 +14,10 @@
 namespace quarre::posix {
 
 PosixKeyboard::PosixKeyboard(PosixSignals& signals, std::function<void()> before_sleep, int input_fd,
-                             bool behind_multiplexer)
+                             bool behind_multiplexer, std::function<void(int)> read_failed)
     : signals_(signals),
       before_sleep_(std::move(before_sleep)),
+      read_failed_(std::move(read_failed)),
       input_fd_(input_fd),
       decoder_(behind_multiplexer) {}
 
@@ -95,20 +96,20 @@ void PosixKeyboard::hang_up() {
     // The terminal has gone away (its window closed) and no SIGHUP came, as
     // for a program outside the session leader's process group: the run
     // ends as a hang-up, not as the user's break key.
-    read_error_ = EIO;
+    if (read_failed_) read_failed_(EIO);
     signals_.request_termination(SIGHUP);
 }
 
 void PosixKeyboard::end_input(int error) {
     ended_ = true;
-    read_error_ = error;
+    if (error != 0 && read_failed_) read_failed_(error);
     decoder_.finish();
 }
 
 void PosixKeyboard::discard_keys() {
     // Not asked first whether the input is a terminal: on a pipe or a file
     // this fails (ENOTTY) and there is nothing queued to drop anyway.
-    ::tcflush(input_fd_, TCIFLUSH);
+    (void)::tcflush(input_fd_, TCIFLUSH);
     decoder_.discard();
 }
 

@@ -15,15 +15,14 @@ public:
     // `before_sleep` runs each time the wait is about to sleep, when no key
     // is waiting: the display sends its frame there, and repaints after a
     // resize. `behind_multiplexer`: tmux or GNU screen stands between the
-    // terminal and the program (see vt::KeyDecoder).
+    // terminal and the program (see vt::KeyDecoder). `read_failed`, for a
+    // harness, is told the errno of a read that failed and so ended the input
+    // or the run; the program hands none.
     PosixKeyboard(PosixSignals& signals, std::function<void()> before_sleep, int input_fd = 0,
-                  bool behind_multiplexer = false);
+                  bool behind_multiplexer = false, std::function<void(int)> read_failed = {});
 
     Wake wait_key(std::optional<TimePoint> deadline, Key& key) override;
     void discard_keys() override;
-
-    // The errno of a failed read that ended the input or the run, 0 when none.
-    int read_error() const { return read_error_; }
 
 private:
     void read_input();
@@ -33,10 +32,10 @@ private:
 
     PosixSignals& signals_;
     std::function<void()> before_sleep_;
+    std::function<void(int)> read_failed_;
     int input_fd_;
     bool read_filled_ = true;  // the last read filled its buffer, or none was made: more may wait
     bool ended_ = false;
-    int read_error_ = 0;
     vt::KeyDecoder decoder_;
 };
 

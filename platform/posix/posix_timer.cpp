@@ -18,7 +18,8 @@ Wake PosixTimer::sleep_until(TimePoint deadline) {
         if (signals_.termination_request() != 0) return Wake::Terminate;
         if (monotonic_now() >= deadline) return Wake::Deadline;
         if (before_sleep_) before_sleep_();
-        wait_for(signals_.wake_fd(), -1, deadline);
+        // Whatever woke it, the loop looks at the flags and the clock again.
+        (void)wait_for(signals_.wake_fd(), -1, deadline);
     }
 }
 

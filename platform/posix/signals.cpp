@@ -54,15 +54,16 @@ extern "C" void on_stop(int signal) {
         stop.sa_handler = SIG_DFL;
         sigemptyset(&stop.sa_mask);
         struct sigaction ours {};
-        ::sigaction(signal, &stop, &ours);
+        // None of these can fail: the signal and the requests are valid.
+        (void)::sigaction(signal, &stop, &ours);
         sigset_t just_this;
         sigemptyset(&just_this);
         sigaddset(&just_this, signal);
         sigset_t during;
-        ::raise(signal);  // pending until unblocked here
-        ::sigprocmask(SIG_UNBLOCK, &just_this, &during);
-        ::sigprocmask(SIG_SETMASK, &during, nullptr);
-        ::sigaction(signal, &ours, nullptr);
+        (void)::raise(signal);  // pending until unblocked here
+        (void)::sigprocmask(SIG_UNBLOCK, &just_this, &during);
+        (void)::sigprocmask(SIG_SETMASK, &during, nullptr);
+        (void)::sigaction(signal, &ours, nullptr);
         resume_flag = 1;
         wake_waits();
     }
@@ -87,7 +88,7 @@ extern "C" void on_resume(int) {
 // so the signal raised again ends the process as it would have.
 extern "C" void on_crash(int signal) {
     clean_up_after_crash();
-    ::raise(signal);
+    (void)::raise(signal);
 }
 
 enum class Role { Break, Terminate, KeepIgnoredTerminate, Resize, Resume, Stop, Crash, Ignore };
@@ -214,7 +215,7 @@ void PosixSignals::install() {
         sigset_t found;
         bool restore = true;
         ~MaskGuard() {
-            if (restore) ::sigprocmask(SIG_SETMASK, &found, nullptr);
+            if (restore) (void)::sigprocmask(SIG_SETMASK, &found, nullptr);  // cannot fail: it was the mask
         }
     } mask;
     if (::sigprocmask(SIG_BLOCK, &kept, &mask.found) != 0) {
@@ -259,9 +260,12 @@ PosixSignals::~PosixSignals() { uninstall(); }
 
 void PosixSignals::uninstall() {
     // SIGALRM as the grace found it, then every action as found at the start.
+    // Best effort: each is put back whether or not another could be, and the
+    // run is over.
     release_output_grace();
-    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) ::sigaction(it->signal, &it->action, nullptr);
-    if (stack_installed_) ::sigaltstack(&previous_stack_, nullptr);
+    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it)
+        (void)::sigaction(it->signal, &it->action, nullptr);
+    if (stack_installed_) (void)::sigaltstack(&previous_stack_, nullptr);
     saved_.clear();
     stack_installed_ = false;
 }
@@ -294,15 +298,17 @@ void PosixSignals::request_termination(int signal) {
 }
 
 void die_of_signal(int signal) {
+    // None of these can fail for a signal that ends the run; should the
+    // process live on, the caller ends it with the shell's code for the signal.
     struct sigaction action {};
     action.sa_handler = SIG_DFL;
     sigemptyset(&action.sa_mask);
-    ::sigaction(signal, &action, nullptr);
+    (void)::sigaction(signal, &action, nullptr);
     sigset_t set;
     sigemptyset(&set);
     sigaddset(&set, signal);
-    ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
-    ::raise(signal);
+    (void)::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    (void)::raise(signal);
 }
 
 }  // namespace quarre::posix

@@ -23,7 +23,7 @@ void open_missing_standard_descriptors() {
         int opened = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
         if (opened < 0) throw std::system_error(errno, std::generic_category(), "/dev/null");
         if (opened != fd) {
-            ::close(opened);
+            (void)::close(opened);  // best effort: the error below is the one to report
             throw std::system_error(EBADF, std::generic_category(), "standard descriptors");
         }
     }

@@ -60,7 +60,7 @@ vt::GlyphMode glyph_mode_of_locale(std::string_view name) {
     if (std::setlocale(LC_CTYPE, std::string(name).c_str()) != nullptr) {
         mode = vt::glyph_mode_for(nl_langinfo(CODESET));
     }
-    std::setlocale(LC_CTYPE, previous.c_str());
+    (void)std::setlocale(LC_CTYPE, previous.c_str());  // the one in force before: it is there
     return mode;
 }
 

@@ -36,7 +36,7 @@ std::optional<std::string> read_start(const std::string& path) {
     do {
         count = ::read(fd, bytes.data(), bytes.size());
     } while (count < 0 && errno == EINTR);
-    ::close(fd);
+    (void)::close(fd);  // only read: a close that fails loses nothing
     if (count < 0) return std::nullopt;
     bytes.resize(static_cast<std::size_t>(count));
     return bytes;

@@ -11,7 +11,7 @@ namespace quarre::posix {
 
 TimePoint monotonic_now() {
     timespec now{};
-    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    (void)::clock_gettime(CLOCK_MONOTONIC, &now);  // cannot fail: the clock is valid everywhere
     return TimePoint{static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec};
 }
 

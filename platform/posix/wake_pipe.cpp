@@ -32,12 +32,14 @@ WakePipe::WakePipe() {
 
 WakePipe::~WakePipe() {
     wake_write_fd = -1;
-    ::close(read_);
-    ::close(write_);
+    (void)::close(read_);
+    (void)::close(write_);
 }
 
 void WakePipe::drain() {
     std::array<char, 64> bytes;
+    // Until the pipe is empty (EAGAIN): any other failure leaves a wake-up,
+    // which only makes the next wait look at the flags again.
     while (::read(read_, bytes.data(), bytes.size()) > 0) {
     }
 }

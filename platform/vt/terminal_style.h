@@ -40,6 +40,10 @@ struct TerminalEnvironment {
     const char* sty = nullptr;   // set by GNU screen in its windows
 };
 
+// Whether the environment's NO_COLOR (null when unset) asks for no colour:
+// set and not empty. The Windows console keeps the same rule.
+bool asks_for_no_colour(const char* no_color);
+
 // Whether a terminal multiplexer (tmux, GNU screen) stands between the
 // terminal and the program: it holds an Esc for a while and then sends it
 // together with the key that follows.

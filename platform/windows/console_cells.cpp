@@ -1,9 +1,8 @@
 #include "platform/windows/console_cells.h"
 
-#include <algorithm>
-
 #include "platform/vt/cp437.h"
 #include "platform/vt/frame_encoder.h"
+#include "platform/vt/terminal_style.h"
 
 namespace quarre::windows {
 namespace {
@@ -58,7 +57,7 @@ wchar_t cp437_utf16(std::uint8_t code) {
 }
 
 Look look_for(const char* no_color) {
-    return no_color != nullptr && *no_color != '\0' ? Look::Monochrome : Look::Colour;
+    return vt::asks_for_no_colour(no_color) ? Look::Monochrome : Look::Colour;
 }
 
 bool blink_hidden_at(TimePoint now) { return (now / kBlinkPhase) % 2 == 1; }
@@ -87,17 +86,6 @@ bool any_blinking(const ScreenImage& image) {
         if (blinks(cell.attribute) && !blank_glyph(cell.character)) return true;
     }
     return false;
-}
-
-Fit fit_of(const ScreenImage& image, int rows, int columns) {
-    if (columns < kScreenColumns) return Fit::TooSmall;
-    if (rows >= kScreenRows) return Fit::Whole;
-    for (int row = std::max(rows, 0) + 1; row <= kScreenRows; ++row) {
-        for (int column = 1; column <= kScreenColumns; ++column) {
-            if (!blank_glyph(image.at(row, column).character)) return Fit::TooSmall;
-        }
-    }
-    return Fit::TopRows;
 }
 
 std::optional<ChangedRun> next_changed_run(const ConsoleCells& shown, const ConsoleCells& wanted, int rows,

@@ -1,6 +1,6 @@
 // How the model's cells become cells of a Windows console: the glyph as a
 // UTF-16 character, the PC attribute as the console's own (the same bits), the
-// blink emulated, and what a window smaller than the model can show.
+// blink emulated, and the runs of cells that changed.
 #pragma once
 
 #include <windows.h>
@@ -43,14 +43,6 @@ WORD console_attribute(std::uint8_t attribute, Look look, bool blink_hidden);
 using ConsoleCells = std::array<CHAR_INFO, kScreenRows * kScreenColumns>;
 void console_cells(const ScreenImage& image, Look look, bool blink_hidden, ConsoleCells& cells);
 bool any_blinking(const ScreenImage& image);
-
-// What a console window of `rows` x `columns` shows of the model.
-enum class Fit : std::uint8_t {
-    Whole,     // 25 rows or more, 80 columns or more
-    TopRows,   // fewer rows, but every row that does not fit is blank
-    TooSmall,  // the size notice instead
-};
-Fit fit_of(const ScreenImage& image, int rows, int columns);
 
 // A run of cells in one row that differ between two pictures: columns
 // [first, last], 0-based.

@@ -15,7 +15,7 @@ ConsoleOutput::ConsoleOutput() {
 }
 
 ConsoleOutput::~ConsoleOutput() {
-    if (opened_) CloseHandle(handle_);
+    if (opened_) (void)CloseHandle(handle_);  // best effort: the process is done with it
 }
 
 }  // namespace quarre::windows

@@ -12,26 +12,16 @@ std::atomic<int> terminate_flag{0};  // the control event
 std::atomic<HANDLE> wake_handle{nullptr};
 
 void wake() {
-    if (HANDLE event = wake_handle.load()) SetEvent(event);
-}
-
-// Sets the flags that `control_event` stands for.
-ControlAction record(DWORD control_event) {
-    const ControlAction action = action_of(control_event);
-    if (action == ControlAction::Break) break_flag = true;
-    if (action == ControlAction::Terminate) {
-        int none = 0;
-        terminate_flag.compare_exchange_strong(none, static_cast<int>(control_event));
-    }
-    if (action != ControlAction::Ignore) wake();
-    return action;
+    // A wake-up that fails has no one to tell: the flag is set, and the run
+    // reads it at its next text, key or wait.
+    if (HANDLE event = wake_handle.load()) (void)SetEvent(event);
 }
 
 BOOL WINAPI on_control(DWORD control_event) {
     // Returning from a terminating event would end the process here and now;
     // the run ends it instead, once the console is restored and the temporary
     // file is gone (the system allows some seconds for that).
-    if (record(control_event) == ControlAction::Terminate) Sleep(INFINITE);
+    if (take_control_event(control_event) == ControlAction::Terminate) Sleep(INFINITE);
     return TRUE;
 }
 
@@ -50,19 +40,37 @@ ControlAction action_of(DWORD control_event) {
     }
 }
 
+ControlAction take_control_event(DWORD control_event) {
+    const ControlAction action = action_of(control_event);
+    if (action == ControlAction::Break) break_flag = true;
+    if (action == ControlAction::Terminate) {
+        int none = 0;
+        terminate_flag.compare_exchange_strong(none, static_cast<int>(control_event));
+    }
+    if (action != ControlAction::Ignore) wake();
+    return action;
+}
+
 WindowsSignals::WindowsSignals() {
     wake_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     if (wake_ == nullptr) throw std::system_error(static_cast<int>(GetLastError()), std::system_category());
     break_flag = false;
     terminate_flag = 0;
     wake_handle = wake_;
-    SetConsoleCtrlHandler(on_control, TRUE);
+    // Without the handler the break key and the ending requests would go unseen.
+    if (!SetConsoleCtrlHandler(on_control, TRUE)) {
+        const DWORD error = GetLastError();
+        wake_handle = nullptr;
+        (void)CloseHandle(wake_);  // best effort: the error above is the one to report
+        throw std::system_error(static_cast<int>(error), std::system_category());
+    }
 }
 
 WindowsSignals::~WindowsSignals() {
-    SetConsoleCtrlHandler(on_control, FALSE);
+    // Best effort: the process is done with them, and a destructor has no one to tell.
+    (void)SetConsoleCtrlHandler(on_control, FALSE);
     wake_handle = nullptr;
-    CloseHandle(wake_);
+    (void)CloseHandle(wake_);
 }
 
 bool WindowsSignals::take_break_request() { return break_flag.exchange(false); }
@@ -71,15 +79,12 @@ int WindowsSignals::termination_request() { return terminate_flag.load(); }
 
 bool WindowsSignals::break_requested() const { return break_flag.load(); }
 
-void WindowsSignals::request_break() {
-    break_flag = true;
-    wake();
-}
+void WindowsSignals::request_break() { take_control_event(CTRL_BREAK_EVENT); }
 
-bool WindowsSignals::take_event(DWORD control_event) {
-    return record(control_event) != ControlAction::Ignore;
+void WindowsSignals::drain_wakes() {
+    // A reset that fails leaves the event set: the next wait returns at once
+    // and looks at the flags again, which is harmless.
+    (void)ResetEvent(wake_);
 }
-
-void WindowsSignals::drain_wakes() { ResetEvent(wake_); }
 
 }  // namespace quarre::windows

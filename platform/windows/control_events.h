@@ -20,6 +20,11 @@ enum class ControlAction : std::uint8_t {
 };
 ControlAction action_of(DWORD control_event);
 
+// What the control handler does with `control_event` before it waits out a
+// terminating one: sets the flags it stands for and wakes the run. Returns
+// its action.
+ControlAction take_control_event(DWORD control_event);
+
 class WindowsSignals final : public Signals {
 public:
     // Installs the control handler.
@@ -33,12 +38,8 @@ public:
     int termination_request() override;
 
     bool break_requested() const;
-    // Ctrl+\ read from the keyboard.
+    // Ctrl+\ read from the keyboard: the break key, as Ctrl+Break is.
     void request_break();
-    // What the handler does with `control_event`, for the tests, but without
-    // the handler's wait for the end of a terminating event; false when the
-    // event means nothing to the run.
-    bool take_event(DWORD control_event);
 
     // Signalled whenever the handler has set a flag since the last drain_wakes().
     HANDLE wake_event() const { return wake_; }

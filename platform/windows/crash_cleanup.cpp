@@ -15,19 +15,22 @@ wchar_t registered_path[MAX_PATH];
 std::atomic<bool> path_registered{false};
 
 LONG WINAPI on_crash(EXCEPTION_POINTERS*) {
+    // Best effort, like all of the crash's clean-up: the process is dying.
     if (console_registered.exchange(false)) restore_console(crash_console);
-    if (path_registered.exchange(false)) DeleteFileW(registered_path);
+    if (path_registered.exchange(false)) (void)DeleteFileW(registered_path);
     return EXCEPTION_CONTINUE_SEARCH;
 }
 
 }  // namespace
 
 void restore_console(const ConsoleState& state) {
-    if (state.input_mode_changed) SetConsoleMode(state.input, state.input_mode);
+    // Best effort: the run is over, and each setting that can be put back is,
+    // whether or not another could.
+    if (state.input_mode_changed) (void)SetConsoleMode(state.input, state.input_mode);
     if (state.output != nullptr) {
-        if (state.output_mode_changed) SetConsoleMode(state.output, state.output_mode);
-        SetConsoleCursorInfo(state.output, &state.cursor);
-        SetConsoleTextAttribute(state.output, state.attributes);
+        if (state.output_mode_changed) (void)SetConsoleMode(state.output, state.output_mode);
+        (void)SetConsoleCursorInfo(state.output, &state.cursor);
+        (void)SetConsoleTextAttribute(state.output, state.attributes);
     }
 }
 
@@ -52,6 +55,6 @@ void forget_temporary_file() { path_registered = false; }
 
 CrashFilter::CrashFilter() : previous_(SetUnhandledExceptionFilter(on_crash)) {}
 
-CrashFilter::~CrashFilter() { SetUnhandledExceptionFilter(previous_); }
+CrashFilter::~CrashFilter() { (void)SetUnhandledExceptionFilter(previous_); }  // it returns ours
 
 }  // namespace quarre::windows

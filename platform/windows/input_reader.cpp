@@ -24,21 +24,23 @@ InputReader::InputReader(HANDLE input) : shared_(std::make_unique<Shared>()) {
     if (shared_->ready != nullptr) thread_ = CreateThread(nullptr, 0, read_loop, shared_.get(), 0, nullptr);
     if (thread_ == nullptr) {
         const DWORD error = GetLastError();
-        if (shared_->ready != nullptr) CloseHandle(shared_->ready);
+        if (shared_->ready != nullptr) (void)CloseHandle(shared_->ready);  // best effort: `error` is reported
         throw std::system_error(static_cast<int>(error), std::system_category());
     }
 }
 
 InputReader::~InputReader() {
-    CancelSynchronousIo(thread_);
+    // Fails when no read is pending; the wait below tells whether the thread
+    // has stopped, and what it uses is kept if not.
+    (void)CancelSynchronousIo(thread_);
     const bool stopped = WaitForSingleObject(thread_, kStopWait) == WAIT_OBJECT_0;
-    CloseHandle(thread_);
+    (void)CloseHandle(thread_);  // best effort, as every close here: nothing is left to tell
     if (!stopped) {
         // The thread may still wake up in its read: what it uses stays.
         [[maybe_unused]] Shared* kept = shared_.release();
         return;
     }
-    CloseHandle(shared_->ready);
+    (void)CloseHandle(shared_->ready);
 }
 
 HANDLE InputReader::ready_event() const { return shared_->ready; }
@@ -48,7 +50,8 @@ bool InputReader::take(std::vector<std::uint8_t>& bytes) {
     bytes.insert(bytes.end(), shared_->bytes.begin(), shared_->bytes.end());
     shared_->bytes.clear();
     const bool ended = shared_->ended;
-    if (!ended) ResetEvent(shared_->ready);
+    // A reset that fails leaves the event set: the next wait looks again, at no bytes.
+    if (!ended) (void)ResetEvent(shared_->ready);
     ReleaseSRWLockExclusive(&shared_->lock);
     return ended;
 }
@@ -76,7 +79,8 @@ DWORD WINAPI InputReader::read_loop(void* state) {
             shared.ended = true;
             shared.error = error == ERROR_BROKEN_PIPE ? 0 : error;
         }
-        SetEvent(shared.ready);
+        // The reading thread has no one to tell: what it read stays for take().
+        (void)SetEvent(shared.ready);
         ReleaseSRWLockExclusive(&shared.lock);
         if (ended || (!read && error == ERROR_OPERATION_ABORTED)) return 0;
     }

@@ -8,7 +8,8 @@ namespace {
 
 std::int64_t counter_frequency() {
     LARGE_INTEGER frequency{};
-    QueryPerformanceFrequency(&frequency);
+    // Never fails on any Windows this program runs on.
+    (void)QueryPerformanceFrequency(&frequency);
     return frequency.QuadPart;
 }
 
@@ -17,7 +18,7 @@ std::int64_t counter_frequency() {
 TimePoint monotonic_now() {
     static const std::int64_t frequency = counter_frequency();
     LARGE_INTEGER counter{};
-    QueryPerformanceCounter(&counter);
+    (void)QueryPerformanceCounter(&counter);  // as QueryPerformanceFrequency
     // In two parts, so that the product never overflows.
     const std::int64_t seconds = counter.QuadPart / frequency;
     const std::int64_t rest = counter.QuadPart % frequency;

@@ -28,8 +28,9 @@ WindowsDisplay::WindowsDisplay(HANDLE input, HANDLE output, Look look) : output_
     if (console_) {
         found_.output = output;
         found_.attributes = info.wAttributes;
-        GetConsoleCursorInfo(output, &found_.cursor);
-        GetConsoleMode(output, &found_.output_mode);
+        // A screen buffer that answered above answers these too.
+        (void)GetConsoleCursorInfo(output, &found_.cursor);
+        (void)GetConsoleMode(output, &found_.output_mode);
     }
 }
 
@@ -110,14 +111,16 @@ void WindowsDisplay::paint(bool hidden, bool last) {
         bells_ = 0;
         return;
     }
+    // The console calls of a frame are best effort: a console that refuses
+    // one has no other screen to be told on.
     for (; bells_ > 0; --bells_) {
         DWORD written = 0;
-        WriteConsoleW(output_, L"\a", 1, &written, nullptr);
+        (void)WriteConsoleW(output_, L"\a", 1, &written, nullptr);
     }
     const ScreenImage& image = *last_;
-    const Fit fit = fit_of(image, window_.rows, window_.columns);
-    // The last screen is the part of the model that fits, never the notice.
-    if (fit == Fit::TooSmall && !last) {
+    // A window too small for all there is to see shows the notice; the last
+    // screen is the part of the model that fits, never the notice.
+    if (!last && !vt::image_fits(image, window_.rows, window_.columns)) {
         if (!notice_shown_) show_notice();
         blinking_ = false;
         return;
@@ -139,7 +142,7 @@ void WindowsDisplay::write_changes(int rows, int columns) {
         // All of it in one call.
         SMALL_RECT region{window_.left, window_.top, coordinate(window_.left + columns - 1),
                           coordinate(window_.top + rows - 1)};
-        WriteConsoleOutputW(output_, wanted_.data(), size, COORD{0, 0}, &region);
+        (void)WriteConsoleOutputW(output_, wanted_.data(), size, COORD{0, 0}, &region);
         shown_ = wanted_;
         screen_known_ = true;
         return;
@@ -153,8 +156,8 @@ void WindowsDisplay::write_changes(int rows, int columns) {
         const int last = std::min(run->last, columns - 1);
         SMALL_RECT region{coordinate(window_.left + run->first), coordinate(window_.top + row),
                           coordinate(window_.left + last), coordinate(window_.top + row)};
-        WriteConsoleOutputW(output_, wanted_.data(), size, COORD{coordinate(run->first), coordinate(row)},
-                            &region);
+        (void)WriteConsoleOutputW(output_, wanted_.data(), size,
+                                  COORD{coordinate(run->first), coordinate(row)}, &region);
         const auto from = static_cast<std::size_t>(row * kScreenColumns + run->first);
         const auto to = static_cast<std::size_t>(row * kScreenColumns + last + 1);
         std::copy(wanted_.begin() + static_cast<std::ptrdiff_t>(from),
@@ -177,8 +180,8 @@ void WindowsDisplay::show_notice() {
     }
     SMALL_RECT region{window_.left, window_.top, coordinate(window_.left + columns - 1),
                       coordinate(window_.top + rows - 1)};
-    WriteConsoleOutputW(output_, cells.data(), COORD{coordinate(columns), coordinate(rows)}, COORD{0, 0},
-                        &region);
+    (void)WriteConsoleOutputW(output_, cells.data(), COORD{coordinate(columns), coordinate(rows)},
+                              COORD{0, 0}, &region);
     set_cursor_visible(false);
     notice_shown_ = true;
     screen_known_ = false;
@@ -189,7 +192,7 @@ void WindowsDisplay::place_cursor(const ScreenImage& image, int rows, int column
     const COORD place{coordinate(window_.left + image.cursor_column - 1),
                       coordinate(window_.top + image.cursor_row - 1)};
     if (inside && (!cursor_at_ || cursor_at_->X != place.X || cursor_at_->Y != place.Y || last)) {
-        SetConsoleCursorPosition(output_, place);
+        (void)SetConsoleCursorPosition(output_, place);
         cursor_at_ = place;
     }
     // At the end the cursor is as it was found; it stands where the model has it.
@@ -200,7 +203,7 @@ void WindowsDisplay::set_cursor_visible(bool visible) {
     if (cursor_visible_ == visible) return;
     CONSOLE_CURSOR_INFO cursor = found_.cursor;
     cursor.bVisible = visible ? TRUE : FALSE;
-    SetConsoleCursorInfo(output_, &cursor);
+    (void)SetConsoleCursorInfo(output_, &cursor);
     cursor_visible_ = visible;
 }
 

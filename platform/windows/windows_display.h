@@ -39,7 +39,9 @@ public:
     // Sends the frame due at `now`: what changed in the image last presented,
     // the bells, the blink phase of `now`, the whole after the window moved or
     // changed size. Returns when the blink phase changes next, none when
-    // nothing blinks. Run by every wait before it sleeps.
+    // nothing blinks. A frame is a WriteConsoleOutputW call for each run of
+    // changed cells (one for the whole window when it is painted anew), all
+    // made before the wait. Run by every wait before it sleeps.
     std::optional<TimePoint> flush(TimePoint now);
     // The frame due now, before a file operation; the next wait looks after the blink.
     void flush() override;

@@ -57,9 +57,10 @@ std::wstring temporary_name(std::wstring_view target, unsigned random) {
 }
 
 WindowsFileSystem::~WindowsFileSystem() {
+    // Best effort, as every clean-up of a temporary file: the run is over.
     for (const auto& [id, replacement] : open_) {
-        CloseHandle(replacement.handle);
-        DeleteFileW(replacement.temporary.c_str());
+        (void)CloseHandle(replacement.handle);
+        (void)DeleteFileW(replacement.temporary.c_str());
     }
     if (!open_.empty()) forget_temporary_file();
 }
@@ -117,8 +118,9 @@ FileFault WindowsFileSystem::commit(FileHandle file) {
                                                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         fault = last_fault();
     }
-    // The old file stays as it was: the new one goes.
-    if (fault != FileFault::None) DeleteFileW(replacement.temporary.c_str());
+    // The old file stays as it was: the new one goes, as best it can; the
+    // fault reported is the one above.
+    if (fault != FileFault::None) (void)DeleteFileW(replacement.temporary.c_str());
     forget_temporary_file();
     return fault;
 }
@@ -126,8 +128,10 @@ FileFault WindowsFileSystem::commit(FileHandle file) {
 void WindowsFileSystem::discard(FileHandle file) {
     const auto found = open_.find(file.id);
     if (found == open_.end()) return;
-    CloseHandle(found->second.handle);
-    DeleteFileW(found->second.temporary.c_str());
+    // Best effort: a discard follows a failure or ends the run, and the target
+    // is untouched either way.
+    (void)CloseHandle(found->second.handle);
+    (void)DeleteFileW(found->second.temporary.c_str());
     open_.erase(found);
     forget_temporary_file();
 }

@@ -46,7 +46,8 @@ Wake WindowsKeyboard::wait_key(std::optional<TimePoint> deadline, Key& key) {
         std::optional<TimePoint> until = earlier(deadline, decoder_.deadline());
         if (before_sleep_) until = earlier(until, before_sleep_());
         std::array<HANDLE, 2> handles{signals_.wake_event(), input_event()};
-        wait_for(handles, until);
+        // Whichever woke it, the loop looks at everything again.
+        (void)wait_for(handles, until);
     }
 }
 
@@ -115,7 +116,8 @@ void WindowsKeyboard::read_stream() {
 }
 
 void WindowsKeyboard::discard_keys() {
-    if (console_) FlushConsoleInputBuffer(input_);
+    // Best effort: a console that keeps its queue has no one else to tell.
+    if (console_) (void)FlushConsoleInputBuffer(input_);
     keys_.clear();
     decoder_.discard();
 }

@@ -24,7 +24,8 @@ Wake WindowsTimer::sleep_until(TimePoint deadline) {
         if (before_sleep_) until = earlier(until, before_sleep_());
         const HANDLE input = keyboard_ ? keyboard_->input_event() : nullptr;
         const std::array<HANDLE, 2> handles{signals_.wake_event(), input};
-        wait_for(std::span(handles.data(), input != nullptr ? 2 : 1), until);
+        // Whichever woke it, the loop looks at everything again.
+        (void)wait_for(std::span(handles.data(), input != nullptr ? 2 : 1), until);
     }
 }
 

@@ -49,6 +49,49 @@ TEST(Harness, DecodesUtf8AndKeepsTheRawBytes) {
     EXPECT_NE(session.output().find("\x1b[?7l"), std::string::npos);
 }
 
+// The program's output reaches the screen in whatever pieces the pty hands
+// over: a read may end anywhere, inside a character or an escape sequence.
+TEST(Harness, ShowsTheSameScreenHoweverTheOutputIsCutIntoReads) {
+    struct Stream {
+        std::string_view name;
+        std::string bytes;
+    };
+    const Stream streams[] = {
+        {"box drawing after plain text", "\x1b[2;3Hab\u2554\u2550\u2557x"},
+        {"box drawing after an escape", "\x1b[33m\u2554\u2550\u2550\u2557\x1b[0m"},
+        {"a frame's rows", "\x1b[3;2H\u2551\x1b[36mCom \x1b[12G\x1b[33m\u2551\n\x1b[2G\u255a\u2550\u255d ok"},
+        {"two, three and four bytes after text", "a\u00e9b\u2592c\U0001F600d"},
+        {"erases kept in the default colours",
+         "\x1b[41m\x1b[2J\x1b[4;4Hx\x1b"
+         "7\x1b[0m\x1b[K\x1b"
+         "8\u2588y"},
+        {"a lone lead byte and a stray continuation",
+         "a\xe2"
+         "b\x95"
+         "c\u2550"},
+    };
+    constexpr TerminalSize kSize{6, 20};
+    for (const Stream& stream : streams) {
+        TerminalScreen whole(kSize);
+        whole.feed(stream.bytes);
+        auto expect_as_whole = [&](const TerminalScreen& pieces, const std::string& how) {
+            EXPECT_EQ(pieces.dump(), whole.dump()) << stream.name << ", " << how;
+            EXPECT_EQ(look_differences(whole, pieces), "") << stream.name << ", " << how;
+            EXPECT_EQ(pieces.cursor(), whole.cursor()) << stream.name << ", " << how;
+        };
+        const std::string_view bytes = stream.bytes;
+        for (std::size_t cut = 1; cut < bytes.size(); ++cut) {
+            TerminalScreen two_reads(kSize);
+            two_reads.feed(bytes.substr(0, cut));
+            two_reads.feed(bytes.substr(cut));
+            expect_as_whole(two_reads, "cut after byte " + std::to_string(cut));
+        }
+        TerminalScreen byte_by_byte(kSize);
+        for (char byte : bytes) byte_by_byte.feed(std::string_view(&byte, 1));
+        expect_as_whole(byte_by_byte, "one byte a read");
+    }
+}
+
 TEST(Harness, ModelsATerminalThatErasesInItsDefaultColours) {
     const std::string output = "\x1b[41m\x1b[2J\x1b[3;3Hx\x1b[K";
     TerminalScreen current({5, 10});

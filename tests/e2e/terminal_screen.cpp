@@ -88,7 +88,18 @@ TerminalScreen::TerminalScreen(TerminalSize size) : size_(size) {
 TerminalScreen::~TerminalScreen() = default;
 
 void TerminalScreen::feed(std::string_view bytes) {
-    if (!bytes.empty()) vterm_input_write(vterm_.get(), bytes.data(), bytes.size());
+    // libvterm (0.1.4) loses a character cut in two between writes when plain
+    // text comes before it in the first: it decodes the two halves with two
+    // decoders. So it is given whole characters only, however the stream is cut.
+    std::string joined;
+    if (!unfinished_.empty()) {
+        joined = std::exchange(unfinished_, {});
+        joined += bytes;
+        bytes = joined;
+    }
+    const std::size_t whole = bytes.size() - unfinished_character_length(bytes);
+    if (whole > 0) vterm_input_write(vterm_.get(), bytes.data(), whole);
+    unfinished_ = bytes.substr(whole);
 }
 
 void TerminalScreen::resize(TerminalSize size) {

@@ -59,6 +59,7 @@ public:
     TerminalScreen(const TerminalScreen&) = delete;
     TerminalScreen& operator=(const TerminalScreen&) = delete;
 
+    // The program's output in the pieces it was read in, cut anywhere.
     void feed(std::string_view bytes);
     void resize(TerminalSize size);
     TerminalSize size() const { return size_; }
@@ -99,6 +100,7 @@ private:
     int scrolled_rows_ = 0;
     bool alternate_screen_used_ = false;
     std::string replies_;
+    std::string unfinished_;  // a character whose last bytes have not been fed yet
 };
 
 // `output` as a terminal that erases in its default colours, not the current

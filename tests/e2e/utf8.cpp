@@ -1,6 +1,25 @@
 #include "utf8.h"
 
+#include <algorithm>
+
 namespace quarre::e2e {
+namespace {
+
+// The length of the sequence that `lead` begins, as the terminal's decoder
+// reads it: it still takes the old five- and six-byte forms.
+std::size_t sequence_length(unsigned char lead) {
+    if (lead < 0xC0) return 1;
+    if (lead < 0xE0) return 2;
+    if (lead < 0xF0) return 3;
+    if (lead < 0xF8) return 4;
+    if (lead < 0xFC) return 5;
+    if (lead < 0xFE) return 6;
+    return 1;
+}
+
+constexpr std::size_t kLongestSequence = 6;
+
+}  // namespace
 
 void append_utf8(std::string& out, char32_t code_point) {
     if (code_point < 0x80) {
@@ -38,6 +57,16 @@ std::u32string from_utf8(std::string_view utf8) {
         i += length;
     }
     return code_points;
+}
+
+std::size_t unfinished_character_length(std::string_view bytes) {
+    const std::size_t reach = std::min(bytes.size(), kLongestSequence);
+    for (std::size_t back = 1; back <= reach; ++back) {
+        const auto byte = static_cast<unsigned char>(bytes[bytes.size() - back]);
+        if ((byte & 0xC0) == 0x80) continue;  // a continuation byte: the lead is further back
+        return back < sequence_length(byte) ? back : 0;
+    }
+    return 0;
 }
 
 }  // namespace quarre::e2e

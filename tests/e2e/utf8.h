@@ -12,4 +12,9 @@ void append_utf8(std::string& out, char32_t code_point);
 std::string to_utf8(std::u32string_view code_points);
 std::u32string from_utf8(std::string_view utf8);
 
+// How many bytes at the end of `bytes` begin a character whose last bytes
+// have not come yet; 0 when the last character is whole. Any bytes may come:
+// a stray continuation byte is nobody's beginning.
+std::size_t unfinished_character_length(std::string_view bytes);
+
 }  // namespace quarre::e2e

@@ -91,12 +91,12 @@ TEST_F(PipedKeyboard, KeysThatCameTogetherAreTakenWithoutAFrameBetween) {
 
 TEST_F(PipedKeyboard, TheBreakRequestAndATerminatingEventEndTheWait) {
     Key key;
-    ASSERT_TRUE(signals_.take_event(CTRL_BREAK_EVENT));
+    ASSERT_EQ(take_control_event(CTRL_BREAK_EVENT), ControlAction::Break);
     EXPECT_EQ(keyboard().wait_key(std::nullopt, key), Wake::Break);
     EXPECT_TRUE(signals_.take_break_request());
     EXPECT_FALSE(signals_.take_break_request());
 
-    std::thread closing([this] { signals_.take_event(CTRL_CLOSE_EVENT); });
+    std::thread closing([] { take_control_event(CTRL_CLOSE_EVENT); });
     EXPECT_EQ(keyboard().wait_key(std::nullopt, key), Wake::Terminate);
     closing.join();
     EXPECT_EQ(signals_.termination_request(), static_cast<int>(CTRL_CLOSE_EVENT));
@@ -140,8 +140,8 @@ TEST(ControlEvents, WhatEachEventDoes) {
 TEST(ControlEvents, TheFirstTerminatingEventIsTheOneThatCounts) {
     WindowsSignals signals;
     EXPECT_EQ(signals.termination_request(), 0);
-    signals.take_event(CTRL_LOGOFF_EVENT);
-    signals.take_event(CTRL_CLOSE_EVENT);
+    take_control_event(CTRL_LOGOFF_EVENT);
+    take_control_event(CTRL_CLOSE_EVENT);
     EXPECT_EQ(signals.termination_request(), static_cast<int>(CTRL_LOGOFF_EVENT));
 }
 
@@ -152,7 +152,7 @@ TEST(Timer, SleepsUntilTheDeadlineAndABreakDoesNotCutItShort) {
         ++sleeps;
         return std::optional<TimePoint>();
     });
-    signals.take_event(CTRL_BREAK_EVENT);
+    take_control_event(CTRL_BREAK_EVENT);
     const TimePoint deadline = timer.now() + milliseconds(300);
     EXPECT_EQ(timer.sleep_until(deadline), Wake::Deadline);
     EXPECT_GE(timer.now(), deadline);
@@ -164,7 +164,7 @@ TEST(Timer, ATerminatingEventEndsTheSleepAtOnce) {
     WindowsSignals signals;
     WindowsTimer timer(signals, nullptr);
     const TimePoint start = timer.now();
-    std::thread shutting_down([&] { signals.take_event(CTRL_SHUTDOWN_EVENT); });
+    std::thread shutting_down([&] { take_control_event(CTRL_SHUTDOWN_EVENT); });
     EXPECT_EQ(timer.sleep_until(start + milliseconds(60'000)), Wake::Terminate);
     shutting_down.join();
     EXPECT_LT(timer.now() - start, milliseconds(30'000));
