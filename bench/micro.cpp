@@ -14,7 +14,7 @@ namespace {
 
 using quarre::ScreenImage;
 using quarre::bench::NullMachine;
-using quarre::vt::ColourMode;
+using quarre::shared::ColourMode;
 using quarre::vt::FrameEncoder;
 using quarre::vt::GlyphMode;
 using quarre::vt::TerminalStyle;

@@ -8,7 +8,7 @@
 #include "console/console.h"
 #include "dialogue/dialogue.h"
 #include "null_platform.h"
-#include "platform/vt/cp437.h"
+#include "platform/shared/cp437.h"
 #include "utf8.h"
 
 int main() {
@@ -28,7 +28,7 @@ int main() {
             quarre::foreground_of(cell.attribute), quarre::background_of(cell.attribute)));
         // Every glyph of code page 437 is one UTF-16 unit.
         const auto glyph =
-            static_cast<unsigned>(quarre::e2e::from_utf8(quarre::vt::cp437_utf8(cell.character)).front());
+            static_cast<unsigned>(quarre::e2e::from_utf8(quarre::shared::cp437_utf8(cell.character)).front());
         std::printf("{{0x%04x},0x%02x},%s", glyph, attribute, i % 8 == 7 ? "\n" : "");
     }
     std::printf("};\n");

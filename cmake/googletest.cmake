@@ -9,7 +9,7 @@ elseif(NOT TARGET gtest)
   set(QUARRE_GOOGLETEST_SOURCE /usr/src/googletest/googletest CACHE PATH "GoogleTest's source, for a cross build")
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
   add_subdirectory(${QUARRE_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
-  # Its code is not ours: our warning flags are not forced on it.
+  # Its code is not ours: its warnings are neither shown nor errors here.
   set_property(TARGET gtest gtest_main PROPERTY COMPILE_OPTIONS -w)
   set_property(TARGET gtest gtest_main PROPERTY COMPILE_WARNING_AS_ERROR OFF)
 endif()

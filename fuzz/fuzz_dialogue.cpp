@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "dialogue/dialogue.h"
-#include "fuzz/invariants.h"
+#include "invariants.h"
 #include "support/fake_platform.h"
 
 namespace quarre::fuzz {

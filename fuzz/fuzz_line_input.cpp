@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "console/console.h"
-#include "fuzz/invariants.h"
-#include "platform/vt/key_decoder.h"
+#include "invariants.h"
+#include "platform/shared/key_decoder.h"
 #include "support/fake_platform.h"
 
 namespace quarre::fuzz {
@@ -91,7 +91,7 @@ private:
     testing::FakeTimer& timer_;
     std::vector<Chunk> chunks_;
     std::size_t next_chunk_ = 0;
-    vt::KeyDecoder decoder_;
+    shared::KeyDecoder decoder_;
 };
 
 // The line that `keys` type up to their Enter, by the editing rules of a question.

@@ -168,11 +168,11 @@ void PosixDisplay::read_size() {
 
 void PosixDisplay::paint() {
     take_pending(frame_);
-    if (!smaller_ || vt::image_fits(*last_, smaller_->rows, smaller_->columns)) {
+    if (!smaller_ || shared::image_fits(*last_, smaller_->rows, smaller_->columns)) {
         encoder_.encode(*last_, frame_);
         notice_shown_ = false;
     } else if (!notice_shown_) {
-        encoder_.encode_notice(vt::size_notice(smaller_->rows, smaller_->columns), frame_);
+        encoder_.encode_notice(shared::size_notice(smaller_->rows, smaller_->columns), frame_);
         notice_shown_ = true;
     }
     unsent_ = false;

@@ -9,8 +9,8 @@
 
 #include "platform/platform.h"
 #include "platform/posix/signals.h"
+#include "platform/shared/size_notice.h"
 #include "platform/vt/frame_encoder.h"
-#include "platform/vt/size_notice.h"
 #include "platform/vt/terminal_style.h"
 
 namespace quarre::posix {

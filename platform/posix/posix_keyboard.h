@@ -6,7 +6,7 @@
 
 #include "platform/platform.h"
 #include "platform/posix/signals.h"
-#include "platform/vt/key_decoder.h"
+#include "platform/shared/key_decoder.h"
 
 namespace quarre::posix {
 
@@ -15,7 +15,7 @@ public:
     // `before_sleep` runs each time the wait is about to sleep, when no key
     // is waiting: the display sends its frame there, and repaints after a
     // resize. `behind_multiplexer`: tmux or GNU screen stands between the
-    // terminal and the program (see vt::KeyDecoder). `read_failed`, for a
+    // terminal and the program (see shared::KeyDecoder). `read_failed`, for a
     // harness, is told the errno of a read that failed and so ended the input
     // or the run; the program hands none.
     PosixKeyboard(PosixSignals& signals, std::function<void()> before_sleep, int input_fd = 0,
@@ -36,7 +36,7 @@ private:
     int input_fd_;
     bool read_filled_ = true;  // the last read filled its buffer, or none was made: more may wait
     bool ended_ = false;
-    vt::KeyDecoder decoder_;
+    shared::KeyDecoder decoder_;
 };
 
 }  // namespace quarre::posix

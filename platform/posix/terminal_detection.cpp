@@ -42,7 +42,7 @@ vt::TerminalStyle detect_terminal_style() {
     // Monochrome sends no colour, so every erase is in the default colour it
     // wants.
     style.erases_in_current_colour =
-        style.colours == vt::ColourMode::Monochrome || vt::erases_in_current_colour(environment, entry);
+        style.colours == shared::ColourMode::Monochrome || vt::erases_in_current_colour(environment, entry);
     style.glyphs = glyph_mode_of_locale(locale_name_from_environment());
     return style;
 }

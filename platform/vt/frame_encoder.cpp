@@ -4,46 +4,21 @@
 #include <cstring>
 #include <type_traits>
 
-#include "platform/vt/cp437.h"
+#include "platform/shared/attribute_style.h"
+#include "platform/shared/cp437.h"
 
 namespace quarre::vt {
+
+using shared::ColourMode;
+using shared::Style;
+
 namespace {
 
-// The standard PC text palette.
-struct Rgb {
-    int red;
-    int green;
-    int blue;
-};
-constexpr std::array<Rgb, 16> kPalette = {{
-    {0x00, 0x00, 0x00},
-    {0x00, 0x00, 0xAA},
-    {0x00, 0xAA, 0x00},
-    {0x00, 0xAA, 0xAA},
-    {0xAA, 0x00, 0x00},
-    {0xAA, 0x00, 0xAA},
-    {0xAA, 0x55, 0x00},
-    {0xAA, 0xAA, 0xAA},
-    {0x55, 0x55, 0x55},
-    {0x55, 0x55, 0xFF},
-    {0x55, 0xFF, 0x55},
-    {0x55, 0xFF, 0xFF},
-    {0xFF, 0x55, 0x55},
-    {0xFF, 0x55, 0xFF},
-    {0xFF, 0xFF, 0x55},
-    {0xFF, 0xFF, 0xFF},
-}};
+using shared::kPalette;
+using shared::Rgb;
 
 // PC colour order (blue first) to ANSI order (red first).
 constexpr std::array<int, 8> kAnsiOrder = {0, 4, 2, 6, 1, 5, 3, 7};
-
-// A monochrome display shows a light background behind a dark foreground as
-// reverse video; light is the brightness of the palette's middle grey and up.
-constexpr int kLightLuminance = 100;
-constexpr int luminance(int colour) {
-    const Rgb& c = kPalette[static_cast<std::size_t>(colour)];
-    return (299 * c.red + 587 * c.green + 114 * c.blue) / 1000;
-}
 
 constexpr std::string_view kTakeOver = "\x1b[r\x1b[?7l\x1b[?25l";  // scrolling region, autowrap off
 constexpr std::string_view kClearScreen = "\x1b[2J";
@@ -137,21 +112,6 @@ std::string style_change(const Style& from, const Style& to, ColourMode mode) {
 
 }  // namespace
 
-Style style_of(std::uint8_t attribute, ColourMode mode) {
-    int foreground = foreground_of(attribute);
-    int background = background_of(attribute);
-    Style style;
-    style.blink = blinks(attribute);
-    if (mode == ColourMode::Monochrome) {
-        style.bold = foreground >= 8;
-        style.reverse = luminance(background) >= kLightLuminance && luminance(foreground) < kLightLuminance;
-    } else {
-        style.foreground = static_cast<std::int8_t>(foreground);
-        style.background = static_cast<std::int8_t>(background);
-    }
-    return style;
-}
-
 FrameEncoder::FrameEncoder(TerminalStyle style, bool line_feed_moves)
     : style_(style), line_feed_moves_(line_feed_moves) {
     // Codes that show the same glyph count as one: the blanks, and in ASCII
@@ -160,9 +120,9 @@ FrameEncoder::FrameEncoder(TerminalStyle style, bool line_feed_moves)
     first_with_ascii.fill(-1);
     for (int code = 0; code < 256; ++code) {
         auto byte = static_cast<std::uint8_t>(code);
-        styles_[byte] = style_of(byte, style_.colours);
-        char ascii = cp437_ascii(byte);
-        glyphs_[byte] = style_.glyphs == GlyphMode::Unicode ? cp437_utf8(byte) : ascii_glyph(ascii);
+        styles_[byte] = shared::style_of(byte, style_.colours);
+        char ascii = shared::cp437_ascii(byte);
+        glyphs_[byte] = style_.glyphs == GlyphMode::Unicode ? shared::cp437_utf8(byte) : ascii_glyph(ascii);
         blank_[byte] = glyphs_[byte] == " ";
         if (style_.glyphs == GlyphMode::Unicode) {
             canonical_[byte] = blank_[byte] ? std::uint8_t{' '} : byte;

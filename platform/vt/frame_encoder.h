@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "platform/platform.h"
+#include "platform/shared/attribute_style.h"
 #include "platform/vt/terminal_style.h"
 
 namespace quarre::vt {
@@ -20,19 +21,6 @@ namespace quarre::vt {
 inline constexpr std::string_view kHideCursor = "\x1b[?25l";
 inline constexpr std::string_view kShowCursor = "\x1b[?25h";
 inline constexpr std::string_view kHandBack = "\x1b[0m\x1b[?7h";
-
-// How a cell is drawn: a colour index (-1: the terminal's default) and flags.
-struct Style {
-    std::int8_t foreground = -1;
-    std::int8_t background = -1;
-    bool bold = false;
-    bool reverse = false;
-    bool blink = false;
-    friend bool operator==(Style, Style) = default;
-};
-
-// The look of a PC attribute in `mode`.
-Style style_of(std::uint8_t attribute, ColourMode mode);
 
 class FrameEncoder {
 public:
@@ -68,18 +56,18 @@ private:
     bool same_look(Cell a, Cell b) const;
     bool pen_shows(Cell cell) const;
     bool erase_shows(Cell cell) const;
-    Style pen_for(Cell cell) const;
+    shared::Style pen_for(Cell cell) const;
     // Returns true when the clear left the default colours, which only some
     // cells have: every other cell is then painted.
     bool clear_to_blank(const ScreenImage& image, std::string& out);
-    void set_pen(Style style, std::string& out);
+    void set_pen(shared::Style style, std::string& out);
     void move_to(int row, int column, std::string& out);
     bool append_rewrite(int row, int from, int to, std::string& out) const;
     void append_glyph(std::uint8_t code, std::string& out) const;
 
     TerminalStyle style_;
     bool line_feed_moves_;
-    std::array<Style, 256> styles_{};
+    std::array<shared::Style, 256> styles_{};
     std::array<std::string_view, 256> glyphs_{};
     std::array<bool, 256> blank_{};
     std::array<std::uint8_t, 256> canonical_{};  // the first code with the same glyph
@@ -91,7 +79,7 @@ private:
     // What the terminal is known to show.
     ScreenImage shown_{};
     bool screen_known_ = false;
-    std::optional<Style> pen_;
+    std::optional<shared::Style> pen_;
     struct Position {
         int row;
         int column;

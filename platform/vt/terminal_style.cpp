@@ -4,6 +4,9 @@
 #include <array>
 
 namespace quarre::vt {
+
+using shared::ColourMode;
+
 namespace {
 
 bool equal_ignoring_case(std::string_view a, std::string_view b) {
@@ -51,15 +54,13 @@ constexpr int kFewestColours = 8;
 
 }  // namespace
 
-bool asks_for_no_colour(const char* no_color) { return is_set(no_color); }
-
 bool inside_multiplexer(const TerminalEnvironment& environment) {
     return is_set(environment.tmux) || is_set(environment.sty);
 }
 
 ColourMode colour_mode_for(const TerminalEnvironment& environment,
                            const std::optional<TerminfoEntry>& entry) {
-    if (asks_for_no_colour(environment.no_color)) return ColourMode::Monochrome;
+    if (shared::asks_for_no_colour(environment.no_color)) return ColourMode::Monochrome;
     // The entry knows; only without one does the name tell.
     bool no_colour = entry && entry->colours ? *entry->colours < kFewestColours
                                              : term_has_no_colour(value_of(environment.term));

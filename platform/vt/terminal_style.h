@@ -6,15 +6,10 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/shared/attribute_style.h"
 #include "platform/vt/terminfo.h"
 
 namespace quarre::vt {
-
-enum class ColourMode : std::uint8_t {
-    Ansi16,      // SGR 30-37, 90-97, 40-47
-    TrueColour,  // the exact PC palette as 24-bit RGB
-    Monochrome,  // bold, reverse video and blink only
-};
 
 enum class GlyphMode : std::uint8_t {
     Unicode,  // code page 437 as its Unicode characters, in UTF-8
@@ -22,7 +17,7 @@ enum class GlyphMode : std::uint8_t {
 };
 
 struct TerminalStyle {
-    ColourMode colours = ColourMode::Ansi16;
+    shared::ColourMode colours = shared::ColourMode::Ansi16;
     GlyphMode glyphs = GlyphMode::Unicode;
     // Erasing fills cells with the current background colour (terminfo
     // `bce`) rather than with the terminal's default colours.
@@ -40,10 +35,6 @@ struct TerminalEnvironment {
     const char* sty = nullptr;   // set by GNU screen in its windows
 };
 
-// Whether the environment's NO_COLOR (null when unset) asks for no colour:
-// set and not empty. The Windows console keeps the same rule.
-bool asks_for_no_colour(const char* no_color);
-
 // Whether a terminal multiplexer (tmux, GNU screen) stands between the
 // terminal and the program: it holds an Esc for a while and then sends it
 // together with the key that follows.
@@ -51,7 +42,8 @@ bool inside_multiplexer(const TerminalEnvironment& environment);
 
 // The colour mode for the environment and the terminal's terminfo entry
 // (nullopt when none was found).
-ColourMode colour_mode_for(const TerminalEnvironment& environment, const std::optional<TerminfoEntry>& entry);
+shared::ColourMode colour_mode_for(const TerminalEnvironment& environment,
+                                   const std::optional<TerminfoEntry>& entry);
 
 // Whether erasing is certain to fill cells with the current background
 // colour, for the environment and the terminal's terminfo entry.

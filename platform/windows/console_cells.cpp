@@ -1,8 +1,7 @@
 #include "platform/windows/console_cells.h"
 
-#include "platform/vt/cp437.h"
-#include "platform/vt/frame_encoder.h"
-#include "platform/vt/terminal_style.h"
+#include "platform/shared/attribute_style.h"
+#include "platform/shared/cp437.h"
 
 namespace quarre::windows {
 namespace {
@@ -30,13 +29,14 @@ wchar_t utf16_of(std::string_view utf8) {
 std::array<wchar_t, 256> make_glyphs() {
     std::array<wchar_t, 256> glyphs{};
     for (int code = 0; code < 256; ++code) {
-        glyphs[static_cast<std::size_t>(code)] = utf16_of(vt::cp437_utf8(static_cast<std::uint8_t>(code)));
+        glyphs[static_cast<std::size_t>(code)] =
+            utf16_of(shared::cp437_utf8(static_cast<std::uint8_t>(code)));
     }
     return glyphs;
 }
 
 WORD monochrome_attribute(std::uint8_t attribute, bool blink_hidden) {
-    const vt::Style style = vt::style_of(attribute, vt::ColourMode::Monochrome);
+    const shared::Style style = shared::style_of(attribute, shared::ColourMode::Monochrome);
     WORD shown = style.reverse ? kReverse : kNormal;
     if (blink_hidden) return style.reverse ? static_cast<WORD>(kReverse | (kReverse >> 4)) : 0;
     if (style.bold) shown |= kBright;
@@ -57,7 +57,7 @@ wchar_t cp437_utf16(std::uint8_t code) {
 }
 
 Look look_for(const char* no_color) {
-    return vt::asks_for_no_colour(no_color) ? Look::Monochrome : Look::Colour;
+    return shared::asks_for_no_colour(no_color) ? Look::Monochrome : Look::Colour;
 }
 
 bool blink_hidden_at(TimePoint now) { return (now / kBlinkPhase) % 2 == 1; }

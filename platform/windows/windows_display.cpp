@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/vt/size_notice.h"
+#include "platform/shared/size_notice.h"
 #include "platform/windows/waiting.h"
 
 namespace quarre::windows {
@@ -120,7 +120,7 @@ void WindowsDisplay::paint(bool hidden, bool last) {
     const ScreenImage& image = *last_;
     // A window too small for all there is to see shows the notice; the last
     // screen is the part of the model that fits, never the notice.
-    if (!last && !vt::image_fits(image, window_.rows, window_.columns)) {
+    if (!last && !shared::image_fits(image, window_.rows, window_.columns)) {
         if (!notice_shown_) show_notice();
         blinking_ = false;
         return;
@@ -174,7 +174,7 @@ void WindowsDisplay::show_notice() {
     blank.Char.UnicodeChar = L' ';
     blank.Attributes = kNoticeAttribute;
     std::vector<CHAR_INFO> cells(static_cast<std::size_t>(rows * columns), blank);
-    const std::string notice = vt::size_notice(window_.rows, window_.columns);
+    const std::string notice = shared::size_notice(window_.rows, window_.columns);
     for (std::size_t i = 0; i < notice.size() && i < cells.size(); ++i) {
         cells[i].Char.UnicodeChar = static_cast<wchar_t>(static_cast<unsigned char>(notice[i]));
     }

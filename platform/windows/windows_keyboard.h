@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "platform/vt/key_decoder.h"
+#include "platform/shared/key_decoder.h"
 #include "platform/windows/control_events.h"
 #include "platform/windows/input_reader.h"
 
@@ -52,7 +52,7 @@ private:
     bool ended_ = false;
     std::deque<Key> keys_;                 // from the console
     std::unique_ptr<InputReader> reader_;  // for input that is no console
-    vt::KeyDecoder decoder_;
+    shared::KeyDecoder decoder_;
     std::vector<std::uint8_t> bytes_;
 };
 

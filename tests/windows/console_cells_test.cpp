@@ -8,7 +8,7 @@
 #include <ostream>
 #include <string>
 
-#include "platform/vt/size_notice.h"
+#include "platform/shared/size_notice.h"
 #include "support/test_names.h"
 
 namespace quarre::windows {
@@ -117,13 +117,13 @@ TEST(ConsoleCells, ChangedRunsJoinAcrossAFewUnchangedCells) {
 TEST(ConsoleCells, ASmallWindowShowsTheTopRowsWhileTheRestIsBlank) {
     ScreenImage image;
     image.at(24, 1) = Cell{' ', 0x1E};  // blanks of any colour
-    EXPECT_TRUE(vt::image_fits(image, 25, 80));
-    EXPECT_TRUE(vt::image_fits(image, 50, 120));
-    EXPECT_TRUE(vt::image_fits(image, 23, 80));  // the top rows
-    EXPECT_FALSE(vt::image_fits(image, 25, 79));
+    EXPECT_TRUE(shared::image_fits(image, 25, 80));
+    EXPECT_TRUE(shared::image_fits(image, 50, 120));
+    EXPECT_TRUE(shared::image_fits(image, 23, 80));  // the top rows
+    EXPECT_FALSE(shared::image_fits(image, 25, 79));
     image.at(24, 80).character = 'x';
-    EXPECT_TRUE(vt::image_fits(image, 24, 80));
-    EXPECT_FALSE(vt::image_fits(image, 23, 80));
+    EXPECT_TRUE(shared::image_fits(image, 24, 80));
+    EXPECT_FALSE(shared::image_fits(image, 23, 80));
 }
 
 }  // namespace

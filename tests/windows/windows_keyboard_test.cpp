@@ -12,6 +12,7 @@
 #include "platform/windows/control_events.h"
 #include "platform/windows/waiting.h"
 #include "platform/windows/windows_timer.h"
+#include "support/key_printer.h"
 
 namespace quarre::windows {
 namespace {

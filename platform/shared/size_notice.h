@@ -5,7 +5,7 @@
 
 #include "platform/platform.h"
 
-namespace quarre::vt {
+namespace quarre::shared {
 
 // The notice for a terminal of `rows` by `columns`, cut to its width.
 std::string size_notice(int rows, int columns);
@@ -15,4 +15,4 @@ std::string size_notice(int rows, int columns);
 // only blanks, whatever their colours.
 bool image_fits(const ScreenImage& image, int rows, int columns);
 
-}  // namespace quarre::vt
+}  // namespace quarre::shared

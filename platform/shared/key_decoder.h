@@ -11,7 +11,7 @@
 
 #include "platform/platform.h"
 
-namespace quarre::vt {
+namespace quarre::shared {
 
 // How long an Esc waits for the rest of a sequence before it counts alone.
 inline constexpr std::chrono::milliseconds kEscapeWait{50};
@@ -78,4 +78,4 @@ private:
     TimePoint sequence_deadline_{};
 };
 
-}  // namespace quarre::vt
+}  // namespace quarre::shared

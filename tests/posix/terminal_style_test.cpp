@@ -9,7 +9,8 @@
 namespace quarre::posix {
 namespace {
 
-using namespace quarre::vt;  // the VT pieces this back end draws and reads with
+using namespace quarre::shared;  // the pieces every back end draws and reads with
+using namespace quarre::vt;      // the VT pieces this back end draws and reads with
 
 const char* shown(const char* value) { return value == nullptr ? "(unset)" : value; }
 

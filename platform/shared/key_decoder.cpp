@@ -1,6 +1,6 @@
-#include "platform/vt/key_decoder.h"
+#include "platform/shared/key_decoder.h"
 
-namespace quarre::vt {
+namespace quarre::shared {
 namespace {
 
 constexpr std::uint8_t kDelete = 127;
@@ -136,4 +136,4 @@ void KeyDecoder::take_ground(std::uint8_t byte) {
     }
 }
 
-}  // namespace quarre::vt
+}  // namespace quarre::shared

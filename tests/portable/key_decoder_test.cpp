@@ -1,4 +1,4 @@
-#include "platform/vt/key_decoder.h"
+#include "platform/shared/key_decoder.h"
 
 #include <gtest/gtest.h>
 
@@ -6,26 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "support/key_printer.h"
 #include "support/test_names.h"
 
-namespace quarre {
-// Keys in failure messages: "Character 13", "Left", "Other".
-void PrintTo(const Key& key, std::ostream* out) {
-    switch (key.kind) {
-        case Key::Kind::Character:
-            *out << "Character " << static_cast<int>(key.code);
-            return;
-        case Key::Kind::Left:
-            *out << "Left";
-            return;
-        case Key::Kind::Other:
-            *out << "Other";
-            return;
-    }
-}
-}  // namespace quarre
-
-namespace quarre::vt {
+namespace quarre::shared {
 namespace {
 
 using std::chrono::milliseconds;
@@ -320,4 +304,4 @@ TEST(KeyDecoder, KeysStayQueuedInOrderAcrossReads) {
 }
 
 }  // namespace
-}  // namespace quarre::vt
+}  // namespace quarre::shared

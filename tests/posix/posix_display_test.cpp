@@ -23,7 +23,8 @@
 namespace quarre::posix {
 namespace {
 
-using namespace quarre::vt;  // the VT pieces this back end draws and reads with
+using namespace quarre::shared;  // the pieces every back end draws and reads with
+using namespace quarre::vt;      // the VT pieces this back end draws and reads with
 
 constexpr TerminalStyle kStyle{ColourMode::Ansi16, GlyphMode::Unicode};
 

@@ -1,12 +1,12 @@
-#include "platform/vt/size_notice.h"
+#include "platform/shared/size_notice.h"
 
 #include <algorithm>
 #include <array>
 
 #include "platform/platform.h"
-#include "platform/vt/cp437.h"
+#include "platform/shared/cp437.h"
 
-namespace quarre::vt {
+namespace quarre::shared {
 
 std::string size_notice(int rows, int columns) {
     // The longest form that fits the row; the last is cut if even it does not.
@@ -42,4 +42,4 @@ bool image_fits(const ScreenImage& image, int rows, int columns) {
     return true;
 }
 
-}  // namespace quarre::vt
+}  // namespace quarre::shared

@@ -9,13 +9,19 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/vt/cp437.h"
+#include "platform/shared/cp437.h"
 #include "platform/vt/frame_encoder.h"
 #include "support/test_names.h"
 #include "terminal_screen.h"
 
 namespace quarre::vt {
 namespace {
+
+using shared::ColourMode;
+using shared::cp437_ascii;
+using shared::cp437_utf8;
+using shared::Style;
+using shared::style_of;
 
 using e2e::Colour;
 using e2e::TerminalCell;

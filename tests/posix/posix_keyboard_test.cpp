@@ -21,11 +21,12 @@
 #include "platform/posix/posix_timer.h"
 #include "platform/posix/signals.h"
 #include "platform/posix/waiting.h"
+#include "support/key_printer.h"
 
 namespace quarre::posix {
 namespace {
 
-using namespace quarre::vt;  // the VT pieces this back end draws and reads with
+using namespace quarre::shared;  // the pieces every back end reads with
 
 using std::chrono::milliseconds;
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace quarre::vt {
+namespace quarre::shared {
 
 // The UTF-8 bytes of the Unicode character that shows `code`; 0 and 255,
 // blank on the PC, are sent as a blank.
@@ -15,4 +15,4 @@ std::string_view cp437_utf8(std::uint8_t code);
 // every other glyph '?'.
 char cp437_ascii(std::uint8_t code);
 
-}  // namespace quarre::vt
+}  // namespace quarre::shared

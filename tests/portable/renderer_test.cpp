@@ -11,6 +11,8 @@
 namespace quarre::vt {
 namespace {
 
+using shared::ColourMode;
+
 constexpr TerminalStyle kAnsiUnicode{ColourMode::Ansi16, GlyphMode::Unicode};
 constexpr std::uint8_t kNormal = 0x07;
 

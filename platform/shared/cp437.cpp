@@ -1,8 +1,8 @@
-#include "platform/vt/cp437.h"
+#include "platform/shared/cp437.h"
 
 #include <array>
 
-namespace quarre::vt {
+namespace quarre::shared {
 namespace {
 
 // Code page 437 by Unicode code point. The control codes have their PC glyphs
@@ -106,4 +106,4 @@ char cp437_ascii(std::uint8_t code) {
     return '?';
 }
 
-}  // namespace quarre::vt
+}  // namespace quarre::shared
