@@ -1,8 +1,21 @@
 // What a crash signal handler must undo with async-signal-safe calls only:
-// the terminal's settings and the temporary file being written.
+// the terminal's settings and the temporary file being written. A stop hands
+// the terminal back the same way. What is registered lives in fixed storage,
+// filled while it is not armed, so that a handler neither allocates nor reads
+// half of it.
 #pragma once
 
+#include <termios.h>
+
+#include <string_view>
+
 namespace quarre::posix {
+
+// What a crash, or a stop, must put back on the terminal: the settings of `settings_fd`
+// as they were, and `reset` written to `output_fd`. The reset is copied.
+void register_terminal_for_crash(int settings_fd, const termios& saved, int output_fd,
+                                 std::string_view reset);
+void forget_terminal_for_crash();
 
 // Remembers the temporary file to unlink if the process dies before it is
 // committed or discarded. It is registered before the call that gives it its
@@ -19,5 +32,13 @@ void forget_temporary_file();
 // run's: the open file itself, or, while it is not known to be open yet, a
 // file that no living run holds. Async-signal-safe.
 void remove_registered_temporary_file();
+
+// For a crash: the registered terminal's settings put back and its reset
+// written, then the temporary file removed. Async-signal-safe.
+void clean_up_after_crash();
+
+// For a stop: when this process group holds the registered terminal, its
+// reset written and its settings put back. Async-signal-safe.
+void hand_back_terminal_for_stop();
 
 }  // namespace quarre::posix

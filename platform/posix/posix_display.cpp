@@ -10,6 +10,8 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/posix/blocking_output.h"
+#include "platform/posix/crash_cleanup.h"
 #include "platform/posix/waiting.h"
 
 namespace quarre::posix {
@@ -182,7 +184,7 @@ void PosixDisplay::send(std::string& bytes) {
         bytes.clear();
         return;
     }
-    BlockingOutput blocking;
+    BlockingOutput blocking(signals_);
     std::size_t sent = 0;
     while (!output_lost_ && sent < bytes.size()) {
         // A terminal that has taken nothing for the grace of a run that ends loses what is left.
@@ -239,7 +241,7 @@ void PosixDisplay::restore_settings() {
     // the signal comes while the change waits for the output to drain. Best
     // effort past EINTR: the run is over, and the terminal is the only place
     // to tell.
-    BlockingOutput blocking;
+    BlockingOutput blocking(signals_);
     int when = signals_.termination_request() != 0 ? TCSANOW : TCSADRAIN;
     while (::tcsetattr(input_fd_, when, &found_) != 0 && errno == EINTR) {
         if (signals_.termination_request() != 0) when = TCSANOW;

@@ -1,17 +1,17 @@
+// The handlers keep to async-signal-safe calls, and those that return leave
+// errno as they found it; they set flags, wake the waits (wake_pipe.h), give
+// a blocked write its grace (blocking_output.h) and hand the terminal back or
+// clean up after a crash (crash_cleanup.h).
 #include "platform/posix/signals.h"
 
-#include <fcntl.h>
-#include <sys/time.h>
-#include <unistd.h>
-
-#include <algorithm>
 #include <array>
-#include <atomic>
 #include <cerrno>
 #include <memory>
 #include <system_error>
 
+#include "platform/posix/blocking_output.h"
 #include "platform/posix/crash_cleanup.h"
+#include "platform/posix/wake_pipe.h"
 
 namespace quarre::posix {
 namespace {
@@ -21,139 +21,24 @@ volatile std::sig_atomic_t break_flag = 0;
 volatile std::sig_atomic_t terminate_flag = 0;  // the signal's number
 volatile std::sig_atomic_t resize_flag = 0;
 volatile std::sig_atomic_t resume_flag = 0;
-volatile std::sig_atomic_t wake_write_fd = -1;
-// 1 while a write that may block for good is under way (see BlockingOutput).
-volatile std::sig_atomic_t writing_output = 0;
-
-// A write to a terminal that does not read is cut short by a timer: its
-// SIGALRM, handled without SA_RESTART, makes the blocked write return. The
-// timer then repeats, so that a write that starts just after it is cut too.
-// The terminal's open file, which the shell shares, is never touched.
-constexpr suseconds_t kEndingGrace = 250'000;    // microseconds, for the frames of a run that ends
-constexpr suseconds_t kHandBackGrace = 100'000;  // for the hand-back of a crash or a stop
-constexpr suseconds_t kLimitRepeat = 10'000;
-enum : std::sig_atomic_t { kNoLimit, kLimitRunning, kLimitPassed };
-volatile std::sig_atomic_t write_limit = kNoLimit;
-// SIGALRM's action from before the limit took it, put back by the uninstall.
-struct sigaction alarm_found {};
-volatile std::sig_atomic_t alarm_taken = 0;
-
-// What the crash handler restores; filled while `armed` is 0.
-struct CrashTerminal {
-    volatile std::sig_atomic_t armed = 0;
-    int settings_fd = -1;
-    int output_fd = -1;
-    termios saved{};
-    std::array<char, 64> reset{};
-    std::size_t reset_size = 0;
-};
-CrashTerminal crash_terminal;
 
 // The crash handler's stack, where the handler alone writes; in the zeroed
 // data, so it costs neither memory nor a system call until then.
 alignas(16) std::array<char, 64 * 1024> crash_stack;
 
-void wake() {
-    int fd = wake_write_fd;
-    if (fd < 0) return;
-    char byte = 0;
-    // A full pipe already holds a wake-up.
-    [[maybe_unused]] ssize_t written = ::write(fd, &byte, 1);
-}
-
 extern "C" void on_break(int) {
     int saved_errno = errno;
     break_flag = 1;
-    wake();
+    wake_waits();
     errno = saved_errno;
-}
-
-extern "C" void on_write_limit(int) {
-    if (write_limit == kLimitRunning) write_limit = kLimitPassed;
-}
-
-struct sigaction write_limit_action() {
-    struct sigaction action {};
-    action.sa_handler = on_write_limit;
-    sigfillset(&action.sa_mask);
-    action.sa_flags = 0;  // no SA_RESTART: the interrupted write returns
-    return action;
-}
-
-itimerval limit_timer(suseconds_t microseconds) {
-    itimerval timer{};
-    timer.it_value.tv_usec = microseconds;
-    timer.it_interval.tv_usec = kLimitRepeat;
-    return timer;
-}
-
-// Async-signal-safe; with every signal blocked, so once at a time. The run
-// ends for a signal: the writes of its last frames get their grace.
-void start_ending_grace() {
-    if (write_limit != kNoLimit) return;
-    const struct sigaction action = write_limit_action();
-    struct sigaction found {};
-    if (::sigaction(SIGALRM, &action, &found) != 0) return;
-    if (alarm_taken == 0) {
-        alarm_found = found;
-        alarm_taken = 1;
-    }
-    const itimerval timer = limit_timer(kEndingGrace);
-    if (::setitimer(ITIMER_REAL, &timer, nullptr) == 0) write_limit = kLimitRunning;
-}
-
-// A grace that has passed stays passed: the output is given up.
-void pause_ending_grace() {
-    if (write_limit == kNoLimit) return;
-    const itimerval off{};
-    (void)::setitimer(ITIMER_REAL, &off, nullptr);  // cannot fail: the timer and the value are valid
-    if (write_limit == kLimitRunning) write_limit = kNoLimit;
-}
-
-// For the handlers: what the terminal does not take within a moment is
-// dropped, so that a terminal that has stopped reading cannot hold them up.
-// Whatever timer and SIGALRM action were in force are put back. Best effort,
-// as all that the handlers do: they have no one to tell.
-void write_briefly(int fd, const char* bytes, std::size_t size) {
-    const struct sigaction action = write_limit_action();
-    struct sigaction found {};
-    if (::sigaction(SIGALRM, &action, &found) != 0) return;
-    const std::sig_atomic_t limit_found = write_limit;
-    write_limit = kLimitRunning;
-    sigset_t alarm;
-    sigemptyset(&alarm);
-    sigaddset(&alarm, SIGALRM);
-    sigset_t mask;
-    (void)::sigprocmask(SIG_UNBLOCK, &alarm, &mask);
-    const itimerval timer = limit_timer(kHandBackGrace);
-    itimerval timer_found{};
-    if (::setitimer(ITIMER_REAL, &timer, &timer_found) == 0) {
-        [[maybe_unused]] ssize_t written = ::write(fd, bytes, size);
-        // Unblocked meanwhile: a SIGALRM of this timer has reached its handler by now.
-        (void)::setitimer(ITIMER_REAL, &timer_found, nullptr);
-    }
-    (void)::sigprocmask(SIG_SETMASK, &mask, nullptr);
-    write_limit = limit_found;
-    (void)::sigaction(SIGALRM, &found, nullptr);
-}
-
-// Whether this process group holds the terminal whose settings were changed.
-bool holds_the_terminal() {
-    return crash_terminal.armed != 0 && ::tcgetpgrp(crash_terminal.settings_fd) == ::getpgrp();
-}
-
-void hand_back_terminal_now() {
-    write_briefly(crash_terminal.output_fd, crash_terminal.reset.data(), crash_terminal.reset_size);
-    (void)::tcsetattr(crash_terminal.settings_fd, TCSANOW,
-                      &crash_terminal.saved);  // best effort: the stop comes anyway
 }
 
 extern "C" void on_terminate(int signal) {
     int saved_errno = errno;
     if (terminate_flag == 0) terminate_flag = signal;
     // A write the terminal does not take gets its grace, so that the run can end.
-    if (writing_output != 0) start_ending_grace();
-    wake();
+    give_the_output_its_grace();
+    wake_waits();
     errno = saved_errno;
 }
 
@@ -164,7 +49,7 @@ extern "C" void on_terminate(int signal) {
 extern "C" void on_stop(int signal) {
     int saved_errno = errno;
     if (terminate_flag == 0) {
-        if (holds_the_terminal()) hand_back_terminal_now();
+        hand_back_terminal_for_stop();
         struct sigaction stop {};
         stop.sa_handler = SIG_DFL;
         sigemptyset(&stop.sa_mask);
@@ -180,7 +65,7 @@ extern "C" void on_stop(int signal) {
         (void)::sigprocmask(SIG_SETMASK, &during, nullptr);
         (void)::sigaction(signal, &ours, nullptr);
         resume_flag = 1;
-        wake();
+        wake_waits();
     }
     errno = saved_errno;
 }
@@ -188,26 +73,21 @@ extern "C" void on_stop(int signal) {
 extern "C" void on_resize(int) {
     int saved_errno = errno;
     resize_flag = 1;
-    wake();
+    wake_waits();
     errno = saved_errno;
 }
 
 extern "C" void on_resume(int) {
     int saved_errno = errno;
     resume_flag = 1;
-    wake();
+    wake_waits();
     errno = saved_errno;
 }
 
 // Async-signal-safe calls only. SA_RESETHAND has put the default action back,
 // so the signal raised again ends the process as it would have.
 extern "C" void on_crash(int signal) {
-    // Best effort: the process is dying.
-    if (crash_terminal.armed != 0) {
-        (void)::tcsetattr(crash_terminal.settings_fd, TCSANOW, &crash_terminal.saved);
-        write_briefly(crash_terminal.output_fd, crash_terminal.reset.data(), crash_terminal.reset_size);
-    }
-    remove_registered_temporary_file();
+    clean_up_after_crash();
     (void)::raise(signal);
 }
 
@@ -294,8 +174,6 @@ void (*handler_for(Role role))(int) {
 }  // namespace
 
 PosixSignals::PosixSignals() {
-    // The handlers reach one instance's pipe: two at once would steal each other's wake-ups.
-    if (wake_write_fd != -1) fail(EBUSY);
     try {
         install();
     } catch (...) {
@@ -309,15 +187,7 @@ void PosixSignals::install() {
     terminate_flag = 0;
     resize_flag = 0;
     resume_flag = 0;
-    writing_output = 0;
-    write_limit = kNoLimit;
-    alarm_taken = 0;
-
-    int fds[2];
-    if (::pipe2(fds, O_NONBLOCK | O_CLOEXEC) != 0) fail(errno);
-    wake_read_ = fds[0];
-    wake_write_ = fds[1];
-    wake_write_fd = wake_write_;
+    reset_output_grace();
 
     // The crash handler runs on a stack of its own, so that a stack overflow
     // still restores the terminal. Its pages are untouched until a crash.
@@ -389,22 +259,15 @@ void PosixSignals::install() {
 PosixSignals::~PosixSignals() { uninstall(); }
 
 void PosixSignals::uninstall() {
-    pause_ending_grace();
-    write_limit = kNoLimit;
     // SIGALRM as the grace found it, then every action as found at the start.
     // Best effort: each is put back whether or not another could be, and the
     // run is over.
-    if (alarm_taken != 0) (void)::sigaction(SIGALRM, &alarm_found, nullptr);
-    alarm_taken = 0;
+    release_output_grace();
     for (auto it = saved_.rbegin(); it != saved_.rend(); ++it)
         (void)::sigaction(it->signal, &it->action, nullptr);
     if (stack_installed_) (void)::sigaltstack(&previous_stack_, nullptr);
     saved_.clear();
     stack_installed_ = false;
-    wake_write_fd = -1;
-    if (wake_read_ >= 0) (void)::close(wake_read_);
-    if (wake_write_ >= 0) (void)::close(wake_write_);
-    wake_read_ = wake_write_ = -1;
 }
 
 bool PosixSignals::take_break_request() {
@@ -431,52 +294,8 @@ bool PosixSignals::take_resume() {
 
 void PosixSignals::request_termination(int signal) {
     if (terminate_flag == 0) terminate_flag = signal;
-    wake();
+    wake_waits();
 }
-
-void PosixSignals::drain_wakes() {
-    std::array<char, 64> bytes;
-    // Until the pipe is empty (EAGAIN): any other failure leaves a wake-up,
-    // which only makes the next wait look at the flags again.
-    while (::read(wake_read_, bytes.data(), bytes.size()) > 0) {
-    }
-}
-
-void register_terminal_for_crash(int settings_fd, const termios& saved, int output_fd,
-                                 std::string_view reset) {
-    crash_terminal.armed = 0;
-    crash_terminal.settings_fd = settings_fd;
-    crash_terminal.output_fd = output_fd;
-    crash_terminal.saved = saved;
-    crash_terminal.reset_size = std::min(reset.size(), crash_terminal.reset.size());
-    std::copy_n(reset.begin(), crash_terminal.reset_size, crash_terminal.reset.begin());
-    std::atomic_signal_fence(std::memory_order_seq_cst);  // filled before the handler may look
-    crash_terminal.armed = 1;
-}
-
-void forget_terminal_for_crash() { crash_terminal.armed = 0; }
-
-BlockingOutput::BlockingOutput() {
-    // With the signals blocked, as their handlers run.
-    sigset_t all;
-    sigfillset(&all);
-    (void)::sigprocmask(SIG_BLOCK, &all, &mask_);  // cannot fail, as below: the requests are valid
-    writing_output = 1;
-    // The run is ending: the write must not wait for a terminal that may never read again.
-    if (terminate_flag != 0) start_ending_grace();
-    (void)::sigprocmask(SIG_SETMASK, &mask_, nullptr);
-}
-
-BlockingOutput::~BlockingOutput() {
-    sigset_t all;
-    sigfillset(&all);
-    (void)::sigprocmask(SIG_BLOCK, &all, &mask_);
-    writing_output = 0;
-    pause_ending_grace();
-    (void)::sigprocmask(SIG_SETMASK, &mask_, nullptr);
-}
-
-bool BlockingOutput::given_up() const { return write_limit == kLimitPassed; }
 
 void die_of_signal(int signal) {
     // None of these can fail for a signal that ends the run; should the

@@ -2,18 +2,16 @@
 // quit character), the terminating signals, the window's size, the return
 // from a stop, the stops, and the crash signals. The handlers set flags and
 // wake the waits through a self-pipe; a stop or a crash also hands the
-// terminal back at once. These flags are the program's only global mutable
-// state.
+// terminal back at once. These flags, and those of the modules the handlers
+// call, are the program's only global mutable state.
 #pragma once
-
-#include <termios.h>
 
 #include <csignal>
 #include <memory>
-#include <string_view>
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/posix/wake_pipe.h"
 
 namespace quarre::posix {
 
@@ -40,8 +38,8 @@ public:
     void request_termination(int signal);
 
     // Readable whenever a signal has arrived since the last drain_wakes().
-    int wake_fd() const { return wake_read_; }
-    void drain_wakes();
+    int wake_fd() const { return wake_.read_fd(); }
+    void drain_wakes() { wake_.drain(); }
 
 private:
     void install();
@@ -51,39 +49,12 @@ private:
         int signal;
         struct sigaction action;
     };
+    WakePipe wake_;  // first made, last closed: after every handler is put back
     std::vector<Saved> saved_;
     std::unique_ptr<char[]> crash_stack_;  // where the machine needs more than the static one
     stack_t previous_stack_{};
     bool stack_installed_ = false;
-    int wake_read_ = -1;
-    int wake_write_ = -1;
 };
-
-// Marks a write to the output that may wait for good: a terminal that has
-// stopped reading. Once the run ends for a signal (one that arrives meanwhile,
-// or came before), the writes within the mark get a grace, after which a
-// blocked write returns (EINTR, or a part written) and given_up() is true.
-// Nothing the terminal's other users share is changed: its open file keeps
-// its flags.
-class BlockingOutput {
-public:
-    BlockingOutput();
-    ~BlockingOutput();
-    BlockingOutput(const BlockingOutput&) = delete;
-    BlockingOutput& operator=(const BlockingOutput&) = delete;
-
-    // The run ends for a signal and the terminal has had its time: the rest is dropped.
-    bool given_up() const;
-
-private:
-    sigset_t mask_{};
-};
-
-// What a crash, or a stop, must put back on the terminal: the settings of `settings_fd`
-// as they were, and `reset` written to `output_fd`. The reset is copied.
-void register_terminal_for_crash(int settings_fd, const termios& saved, int output_fd,
-                                 std::string_view reset);
-void forget_terminal_for_crash();
 
 // Makes the process die of `signal` with its default action; returns only
 // when that action does not end the process.
