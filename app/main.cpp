@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the quarre-setup authors
+// SPDX-License-Identifier: MIT
+
 // quarre-setup: the set-up dialogue on the terminal of this process.
 #include <cstdio>
 #include <exception>

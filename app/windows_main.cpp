@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the quarre-setup authors
+// SPDX-License-Identifier: MIT
+
 // quarre-setup.exe: the set-up dialogue in the Windows console of this process.
 #include <windows.h>
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the quarre-setup authors
+// SPDX-License-Identifier: MIT
+
 // The figures the benchmark measures, their samples per subject, and the
 // table that shows them side by side with the ratios and the targets.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the quarre-setup authors
+// SPDX-License-Identifier: MIT
+
 /* quarre-bench-floor: the least a program can do to show a screen and take
  * answers. It writes the prepared screen it is handed as its first argument in
  * a single write(). Then, with no second argument, it reads one line with the

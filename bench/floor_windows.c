@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the quarre-setup authors
+// SPDX-License-Identifier: MIT
+
 /* quarre-bench-floor-windows.exe: the least a Windows console program can do to show
  * the title panel and wait for a key. The panel, prepared at build time, is
  * written with one WriteConsoleOutputW and the cursor put after the prompt;

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the quarre-setup authors
+// SPDX-License-Identifier: MIT
+
 // quarre-bench-launch: starts the programs a benchmark measures, one after the
 // other, and reports on a pipe the moment just before each exec and what each
 // cost as wait4 tells it.

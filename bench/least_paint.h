@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the quarre-setup authors
+// SPDX-License-Identifier: MIT
+
 // The fewest bytes that paint a screen on a terminal whose contents are
 // unknown: the screen cleared in its commonest blank, then every cell that
 // differs from that blank in UTF-8, with the shortest cursor move between runs

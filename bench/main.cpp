@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the quarre-setup authors
+// SPDX-License-Identifier: MIT
+
 // quarre_bench: runs quarre-setup, the floor program and the peers in an 80x25
 // pseudo-terminal, a whole run and a probe each, so many times, and prints
 // the figures side by side. Its exit code says whether every session worked;

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the quarre-setup authors
+// SPDX-License-Identifier: MIT
+
 // Micro-benchmarks of the drawing path: the frame encoder painting the whole
 // title panel, the frame after one cell changed, and the console writing a
 // line into its cell grid.

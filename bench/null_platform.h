@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the quarre-setup authors
+// SPDX-License-Identifier: MIT
+
 // A machine that does nothing: for timing the console and the dialogue alone.
 // The display keeps the last frame; the keyboard has no keys, so the first
 // wait for one ends the run as the end of input does.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the quarre-setup authors
+// SPDX-License-Identifier: MIT
+
 // The sessions the benchmark runs for each subject, and what it takes from
 // them:
 // - a whole run: the first screen, the nine answers typed key by key, each

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the quarre-setup authors
+// SPDX-License-Identifier: MIT
+
 // What an emulated terminal shows at one moment, as a value: compared to tell
 // when two programs, or two moments, show the same screen.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the quarre-setup authors
+// SPDX-License-Identifier: MIT
+
 // One measured session: programs started through the launcher in an 80x25
 // pseudo-terminal, their output shown on an emulated terminal and kept with
 // the moment each piece of it arrived, and the launcher's reports.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the quarre-setup authors
+// SPDX-License-Identifier: MIT
+
 // What is measured: quarre-setup itself, the floor program, and the programs
 // a user would pick instead, each as the commands the launcher runs and the
 // way its screens are recognised.

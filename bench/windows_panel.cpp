@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the quarre-setup authors
+// SPDX-License-Identifier: MIT
+
 // quarre-bench-windows-panel: prints, as a C header, the title panel with the
 // colour question as the Windows console shows it: its CHAR_INFO cells, each
 // a UTF-16 character and a console attribute (the PC attribute without blink, which no

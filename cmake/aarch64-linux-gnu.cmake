@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 the quarre-setup authors
+# SPDX-License-Identifier: MIT
+
 # Cross-builds quarre-setup for arm64 with Debian's cross compiler
 # (g++-aarch64-linux-gnu); its tests run under qemu-user (qemu-aarch64):
 #   cmake -S . -B build-cross-arm64 -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 the quarre-setup authors
+# SPDX-License-Identifier: MIT
+
 # What a cross build with Debian's cross compilers shares; a toolchain file
 # sets CMAKE_SYSTEM_PROCESSOR, QUARRE_CROSS_TRIPLET, QUARRE_CROSS_DEBIAN_ARCH
 # (Debian's name of the architecture) and QUARRE_CROSS_QEMU, and includes

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 the quarre-setup authors
+# SPDX-License-Identifier: MIT
+
 # GoogleTest for the test programs of the directory that includes this: the
 # build machine's own, or in a cross build one built once from its source for
 # the target's compiler (Debian: googletest). Either way GTest::gtest,

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 the quarre-setup authors
+# SPDX-License-Identifier: MIT
+
 # What `cmake --install` puts in place, laid out as Debian's policy wants a
 # game's files: the program in games/, its manual page in section 6 and
 # compressed, and in share/doc/quarre-setup/ the licence as Debian's

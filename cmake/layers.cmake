@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 the quarre-setup authors
+# SPDX-License-Identifier: MIT
+
 # The layers' public headers are reached through an include root of each
 # layer's own in the build tree, never through the root of the source tree:
 # a target sees the headers of the layers it links, and no others. So a

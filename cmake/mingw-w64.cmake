@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 the quarre-setup authors
+# SPDX-License-Identifier: MIT
+
 # Cross-builds quarre-setup.exe for 64-bit Windows on Debian with mingw-w64
 # (g++-mingw-w64-x86-64-posix) and runs its tests under wine:
 #   cmake -S . -B build-mingw -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 the quarre-setup authors
+# SPDX-License-Identifier: MIT
+
 # The Debian package: `cpack -G DEB` in a build directory makes
 # quarre-setup_<version>_<arch>.deb from what `cmake --install` installs.
 

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 the quarre-setup authors
+# SPDX-License-Identifier: MIT
+
 # Cross-builds quarre-setup for s390x, a big-endian machine, with Debian's
 # cross compiler (g++-s390x-linux-gnu); its tests run under qemu-user
 # (qemu-s390x):

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 the quarre-setup authors
+# SPDX-License-Identifier: MIT
+
 # The Windows package: `cpack -G ZIP` in a mingw build directory makes
 # quarre-setup-<version>-win64.zip with quarre-setup.exe, a short README and
 # the licence, as text files of Windows (CR LF).

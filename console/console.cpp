@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the quarre-setup authors
+// SPDX-License-Identifier: MIT
+
 // The Console operations over the one TextScreen, with the pause and the beep.
 // Rules kept here:
 // - write_text makes the break test before anything else, also for an empty

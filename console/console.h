@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the quarre-setup authors
+// SPDX-License-Identifier: MIT
+
 // The console: the one 25x80 text screen with its cursor and colours, the
 // pause and the beep, and the prompted line input. It knows nothing of the
 // dialogue; failures are raised as RunError, the end of the run as EndOfRun.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the quarre-setup authors
+// SPDX-License-Identifier: MIT
+
 // read_answer: a prompt, one line typed and edited only at its end, and the
 // answer made from it. Keys that cannot be used are dropped without a sound.
 #include "console/console.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the quarre-setup authors
+// SPDX-License-Identifier: MIT
+
 // The 25x80 cell grid. Rules it keeps:
 // - A glyph written in column 80 moves the cursor to column 1 of the next row
 //   at once; a line break on row 24 scrolls, on row 25 it moves to row 24 and

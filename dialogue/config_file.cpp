@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the quarre-setup authors
+// SPDX-License-Identifier: MIT
+
 // QUARRE.CFG: the nine answers, one per line, each ended by CR LF. The lines
 // go to a temporary file that replaces the old one only once all of them and
 // the close have succeeded; a failure leaves the old file as it was.

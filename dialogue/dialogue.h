@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the quarre-setup authors
+// SPDX-License-Identifier: MIT
+
 // The set-up dialogue: one straight run over a small run state. Every fallible
 // step runs inside Run::step, which hands a RunError to the error trap and lets
 // the run go on with the next statement.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the quarre-setup authors
+// SPDX-License-Identifier: MIT
+
 // The error trap: a failed step is reported on a black-on-white error screen
 // with its number, the recorded device and a translation, WriteFailed is set,
 // and after one second the run goes on with the next step over that screen.

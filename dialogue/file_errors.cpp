@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the quarre-setup authors
+// SPDX-License-Identifier: MIT
+
 // The fault of a failed file operation to the dialogue's error number. Device
 // conditions (the medium or the drive itself) also record the device name.
 #include <array>

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the quarre-setup authors
+// SPDX-License-Identifier: MIT
+
 // Where the dialogue writes, and in which colours: the places and colours
 // that several of its screens share, and the shapes its tables of texts take.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the quarre-setup authors
+// SPDX-License-Identifier: MIT
+
 // The title panel and its frames: one table of texts with their places and
 // colours in both schemes, and the frame drawer that is the only user of the
 // box glyphs.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the quarre-setup authors
+// SPDX-License-Identifier: MIT
+
 // The nine questions on the question line, as the table of questions.h says.
 // Nothing typed is validated and no question is asked twice.
 #include "dialogue/questions.h"

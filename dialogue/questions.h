@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the quarre-setup authors
+// SPDX-License-Identifier: MIT
+
 // The nine questions: one table of prompts, defaults and normalisations, in
 // the order they are asked. The benchmark and the tools take the prompts from
 // here too.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the quarre-setup authors
+// SPDX-License-Identifier: MIT
+
 // The run from start to end: the panel, the questions, the file, the pause
 // and one of the two endings. Every way of ending goes through end_run, which
 // unwinds to execute(), so the terminal is always handed back.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the quarre-setup authors
+// SPDX-License-Identifier: MIT
+
 // The run's steps and their numbers. A failure that the error trap cannot
 // take is reported as "Error N  at pgm-ctr: P", where P is the number of the
 // step that failed; so every step has its own number, fixed here once.

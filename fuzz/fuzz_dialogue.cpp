@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the quarre-setup authors
+// SPDX-License-Identifier: MIT
+
 // The whole run on the fake machine, with the keys, the command line and the
 // failures of the console and of the file system chosen by the input.
 //

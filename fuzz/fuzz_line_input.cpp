@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the quarre-setup authors
+// SPDX-License-Identifier: MIT
+
 // Arbitrary terminal bytes through the real key decoder into read_answer.
 //
 // The input, front to back:

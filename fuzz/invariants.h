@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the quarre-setup authors
+// SPDX-License-Identifier: MIT
+
 // What every fuzz target checks on every input, and the display that checks
 // each frame. A broken invariant aborts: libFuzzer reports that as a crash
 // and keeps the input that caused it.

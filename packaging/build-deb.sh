@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 the quarre-setup authors
+# SPDX-License-Identifier: MIT
+
 # Builds the Debian package of the source tree this script is in, as Debian
 # builds a package: build type None, the flags of dpkg-buildflags with every
 # hardening feature (PIE, bindnow), linked dynamically, no test built. The

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the quarre-setup authors
+// SPDX-License-Identifier: MIT
+
 // The machine the set-up dialogue was written for, as small interfaces: a
 // 25x80 display, a keyboard with a queue, a clock, a tone and a disk.
 //

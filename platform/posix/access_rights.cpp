@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the quarre-setup authors
+// SPDX-License-Identifier: MIT
+
 #include "platform/posix/access_rights.h"
 
 #include <sys/xattr.h>

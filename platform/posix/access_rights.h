@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the quarre-setup authors
+// SPDX-License-Identifier: MIT
+
 // The extended attributes a replacement takes over from the file it
 // replaces: the POSIX ACL, which holds access rights, and the user's and the
 // security module's attributes.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the quarre-setup authors
+// SPDX-License-Identifier: MIT
+
 // The grace's state lives in signal flags, which the handlers and the run
 // both read; the run changes it only with every signal blocked.
 #include "platform/posix/blocking_output.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the quarre-setup authors
+// SPDX-License-Identifier: MIT
+
 // Writes to a terminal that may have stopped reading, and how they are cut
 // short so that the run can still end: a timer whose SIGALRM, handled without
 // SA_RESTART, makes a blocked write return. The terminal's open file, which

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the quarre-setup authors
+// SPDX-License-Identifier: MIT
+
 // The terminal and the temporary file a dying process must not leave behind.
 // The reset and the path live in fixed buffers so that a signal handler can
 // use them without allocating.

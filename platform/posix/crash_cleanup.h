@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the quarre-setup authors
+// SPDX-License-Identifier: MIT
+
 // What a crash signal handler must undo with async-signal-safe calls only:
 // the terminal's settings and the temporary file being written. A stop hands
 // the terminal back the same way. What is registered lives in fixed storage,

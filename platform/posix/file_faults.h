@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the quarre-setup authors
+// SPDX-License-Identifier: MIT
+
 // The file faults of a POSIX system: errno to FileFault, and a write that
 // stores everything it is handed or says why it could not.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the quarre-setup authors
+// SPDX-License-Identifier: MIT
+
 // A living run holds the lock of its temporary file from before the file has
 // a name (the unnamed file is locked before its link) or from the moment
 // after its create (a named one), until after the rename. A leftover is

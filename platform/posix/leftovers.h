@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the quarre-setup authors
+// SPDX-License-Identifier: MIT
+
 // The temporary files that killed runs left beside QUARRE.CFG.
 #pragma once
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the quarre-setup authors
+// SPDX-License-Identifier: MIT
+
 // The display: the model's 25x80 cells painted on the terminal of standard
 // output, in raw mode for the run and handed back exactly as found.
 #pragma once

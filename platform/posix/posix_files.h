@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the quarre-setup authors
+// SPDX-License-Identifier: MIT
+
 // The file system of a POSIX machine: a file is replaced atomically through a
 // temporary file beside it (one without a name until the rename, where the
 // file system has them), and the device is the mount point of the current

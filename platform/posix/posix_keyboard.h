@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the quarre-setup authors
+// SPDX-License-Identifier: MIT
+
 // The keyboard: the bytes of standard input (a terminal in raw mode, or a
 // pipe or file giving the same stream), decoded into keys.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the quarre-setup authors
+// SPDX-License-Identifier: MIT
+
 // The real machine: the terminal, the keyboard, the clock and the signals of
 // a POSIX process, with the file system handed in.
 #pragma once

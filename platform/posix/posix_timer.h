@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the quarre-setup authors
+// SPDX-License-Identifier: MIT
+
 // The clock: CLOCK_MONOTONIC, with sleeps that a terminating signal cuts short.
 #pragma once
 

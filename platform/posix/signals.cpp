@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the quarre-setup authors
+// SPDX-License-Identifier: MIT
+
 // The handlers keep to async-signal-safe calls, and those that return leave
 // errno as they found it; they set flags, wake the waits (wake_pipe.h), give
 // a blocked write its grace (blocking_output.h) and hand the terminal back or

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the quarre-setup authors
+// SPDX-License-Identifier: MIT
+
 // The signals the program takes: the break key (SIGQUIT, from the terminal's
 // quit character), the terminating signals, the window's size, the return
 // from a stop, the stops, and the crash signals. The handlers set flags and

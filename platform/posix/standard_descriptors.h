@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the quarre-setup authors
+// SPDX-License-Identifier: MIT
+
 // Standard input, output and error are open before the program opens anything
 // of its own, so that a descriptor it opens never takes one of their numbers.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the quarre-setup authors
+// SPDX-License-Identifier: MIT
+
 // Open file description locks (Linux): they belong to the open file, not to
 // the process, so they hold across linkat and across the close of a
 // duplicate, and two opens of one file conflict even in one process. Where

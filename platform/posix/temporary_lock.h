@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the quarre-setup authors
+// SPDX-License-Identifier: MIT
+
 // The lock that marks a temporary file as the file of a living run: its
 // writer holds it from the file's creation until after the rename, and the
 // lock goes with the process, so a file whose lock can be taken is the

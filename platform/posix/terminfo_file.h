@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the quarre-setup authors
+// SPDX-License-Identifier: MIT
+
 // Finding and reading the compiled terminfo entry of the terminal, as the
 // terminal libraries do, without one.
 #pragma once

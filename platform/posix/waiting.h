@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the quarre-setup authors
+// SPDX-License-Identifier: MIT
+
 // The one way this program sleeps: in poll() on an input and the signals'
 // wake-up pipe, until one is readable or a deadline passes. Never spins.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the quarre-setup authors
+// SPDX-License-Identifier: MIT
+
 // Both ends are non-blocking: a handler never waits on a full pipe, which
 // holds a wake-up already, and a drain stops when the pipe is empty.
 #include "platform/posix/wake_pipe.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the quarre-setup authors
+// SPDX-License-Identifier: MIT
+
 // The self-pipe through which a signal handler wakes a wait: the handler
 // writes a byte, the wait polls the read end. One pipe at a time, since the
 // handlers reach it through a flag; wake_waits() is async-signal-safe.

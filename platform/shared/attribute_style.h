@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the quarre-setup authors
+// SPDX-License-Identifier: MIT
+
 // How a PC attribute looks on a display that is no PC: the palette, the
 // colour modes and the style of an attribute in each.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the quarre-setup authors
+// SPDX-License-Identifier: MIT
+
 // The glyphs of code page 437, as a terminal is sent them.
 #pragma once
 

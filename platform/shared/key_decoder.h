@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the quarre-setup authors
+// SPDX-License-Identifier: MIT
+
 // Turns the bytes a terminal sends into keys. Pure: the caller hands in the
 // bytes with the time they were read, and asks when it must look again for a
 // lone Esc to count.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the quarre-setup authors
+// SPDX-License-Identifier: MIT
+
 // The bytes that turn what a terminal shows into a new screen image. Pure: it
 // remembers what it has sent, so that each frame carries only the cells that
 // changed, with a cursor move only where a run of changed cells breaks and an

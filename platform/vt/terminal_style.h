@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the quarre-setup authors
+// SPDX-License-Identifier: MIT
+
 // What the terminal can show: its colours, whether it takes UTF-8 and how it
 // erases.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the quarre-setup authors
+// SPDX-License-Identifier: MIT
+
 // What a compiled terminfo entry says of a terminal, read from its bytes:
 // only as much as the display needs. Pure: finding and reading the file is
 // the caller's business.

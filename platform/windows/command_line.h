@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the quarre-setup authors
+// SPDX-License-Identifier: MIT
+
 // The command text of a Windows program: what follows the program's name on
 // its command line, as typed.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the quarre-setup authors
+// SPDX-License-Identifier: MIT
+
 // How the model's cells become cells of a Windows console: the glyph as a
 // UTF-16 character, the PC attribute as the console's own (the same bits), the
 // blink emulated, and the runs of cells that changed.

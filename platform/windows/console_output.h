@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the quarre-setup authors
+// SPDX-License-Identifier: MIT
+
 // The console screen buffer this process draws on: standard output when it
 // is one, else the console's own (CONOUT$), as the PC program wrote to the
 // screen whatever its output was sent to; none without a console.

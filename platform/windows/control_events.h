@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the quarre-setup authors
+// SPDX-License-Identifier: MIT
+
 // The console's control events: Ctrl+Break (the PC's break key) and Ctrl+\ as
 // a key set the break request; closing the window, logging off and shutting down
 // end the run at once. The handler runs on a thread of its own and only sets

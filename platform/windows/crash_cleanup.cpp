@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the quarre-setup authors
+// SPDX-License-Identifier: MIT
+
 // The state a crash must restore lives in fixed storage, so that the filter
 // neither allocates nor depends on objects that the crash may have broken.
 #include "platform/windows/crash_cleanup.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the quarre-setup authors
+// SPDX-License-Identifier: MIT
+
 // What a crash must undo: the console's modes, cursor and attributes, and the
 // temporary file being written. An unhandled exception filter does it, then
 // lets the process end as the exception would have ended it.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the quarre-setup authors
+// SPDX-License-Identifier: MIT
+
 // The file faults of Windows: the codes of GetLastError as the fault kinds of
 // the seam.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the quarre-setup authors
+// SPDX-License-Identifier: MIT
+
 // Standard input that is not a console (a pipe, a file) read on a thread of
 // its own, since such handles cannot be waited on: the bytes collect here and
 // an event says they have come.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the quarre-setup authors
+// SPDX-License-Identifier: MIT
+
 // What a key event of the console stands for, as the PC keyboard had it.
 #pragma once
 

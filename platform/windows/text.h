@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the quarre-setup authors
+// SPDX-License-Identifier: MIT
+
 // Texts between the program's bytes (code page 437, as the PC had them) and
 // the UTF-16 of the Windows API.
 #pragma once

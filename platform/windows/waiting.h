@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the quarre-setup authors
+// SPDX-License-Identifier: MIT
+
 // The one way this program sleeps on Windows: in WaitForMultipleObjects on
 // the input and the control handler's event, until one is signalled or a
 // deadline passes. Never spins.

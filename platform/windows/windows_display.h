@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the quarre-setup authors
+// SPDX-License-Identifier: MIT
+
 // The display on a Windows console: the model's 25x80 cells written with the
 // console API into the top-left 80x25 of the visible window, the cursor with
 // the console's own, blinking cells shown and hidden in turn while the

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the quarre-setup authors
+// SPDX-License-Identifier: MIT
+
 // rand_s, the system's own random numbers, for the temporary file's name.
 #define _CRT_RAND_S
 #include "platform/windows/windows_files.h"

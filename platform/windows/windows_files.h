@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the quarre-setup authors
+// SPDX-License-Identifier: MIT
+
 // The file system of Windows: a file is replaced atomically through a
 // temporary file beside it, and the device is the volume of the current
 // directory.

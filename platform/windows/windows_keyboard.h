@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the quarre-setup authors
+// SPDX-License-Identifier: MIT
+
 // The keyboard: key events of the console input, or the bytes of standard
 // input that is not a console (a pipe, a file) through the same decoder as on
 // a terminal.

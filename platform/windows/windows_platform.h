@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the quarre-setup authors
+// SPDX-License-Identifier: MIT
+
 // The real machine on Windows: the console, its keyboard and control events,
 // the clock, with the file system handed in.
 #pragma once

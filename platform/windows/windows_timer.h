@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the quarre-setup authors
+// SPDX-License-Identifier: MIT
+
 // The clock: QueryPerformanceCounter, with sleeps that a terminating control
 // event cuts short.
 #pragma once

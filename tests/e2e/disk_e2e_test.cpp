@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the quarre-setup authors
+// SPDX-License-Identifier: MIT
+
 // quarre-setup writing QUARRE.CFG on real file systems: a read-only file, a
 // directory of that name, a read-only and a full medium (tmpfs mounts in a
 // private mount namespace). Each must show its error screen, quit with exit

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the quarre-setup authors
+// SPDX-License-Identifier: MIT
+
 // Every way quarre-setup can end, in a pseudo-terminal: each must hand the
 // terminal back as it was found, leave no temporary file and end with the
 // status a shell or the calling program expects.

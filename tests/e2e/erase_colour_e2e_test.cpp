@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the quarre-setup authors
+// SPDX-License-Identifier: MIT
+
 // Terminals told apart by their terminfo entries and their multiplexers.
 // Those that erase in their default colours rather than the current ones (no
 // terminfo bce, as GNU screen's entries say of it): every cell must show its

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the quarre-setup authors
+// SPDX-License-Identifier: MIT
+
 // quarre-setup itself in a pseudo-terminal: the title panel as a terminal
 // shows it, both endings, the break key, the terminating signals, and the
 // terminal handed back as it was found after every one of them.

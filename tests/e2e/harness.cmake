@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 the quarre-setup authors
+# SPDX-License-Identifier: MIT
+
 # The end-to-end harness, declared once for every user: the tests here, the
 # renderer's tests, the screenshot tool and the benchmark.
 #

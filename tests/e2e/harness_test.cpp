@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the quarre-setup authors
+// SPDX-License-Identifier: MIT
+
 // The harness itself, driven by small shell scripts whose output is known:
 // if these fail, the end-to-end tests of the program cannot be trusted.
 #include <gtest/gtest.h>

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the quarre-setup authors
+// SPDX-License-Identifier: MIT
+
 // quarre-setup against what a terminal, a keyboard and a shell can throw at
 // it: a huge paste, bytes it cannot show, floods of escape sequences, a
 // window resized over and over or too small, locales without UTF-8,

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the quarre-setup authors
+// SPDX-License-Identifier: MIT
+
 // A program running on the slave side of a pseudo-terminal, as if started
 // from a shell in a terminal window: its own session with the terminal as
 // controlling terminal and standard input, output and error on it. The test

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the quarre-setup authors
+// SPDX-License-Identifier: MIT
+
 // quarre-setup as the end-to-end tests see it: its texts, the title panel as
 // a terminal shows it, how a test starts it, and what every ending must leave.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the quarre-setup authors
+// SPDX-License-Identifier: MIT
+
 // The nine questions of quarre-setup in a pseudo-terminal: where each one
 // stands and in which colours, the editing keys as a terminal sends them, the
 // break key while a question waits, and the answers piped in instead of typed.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the quarre-setup authors
+// SPDX-License-Identifier: MIT
+
 // Tests that need a program of the machine (strace, tic): where it is missing
 // they are skipped and say why, so that a build with fewer tools passes;
 // QUARRE_REQUIRE_ALL_TOOLS=1, which the test command sets, makes that a

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the quarre-setup authors
+// SPDX-License-Identifier: MIT
+
 // Terminals with fewer rows than the model: 80x24, the default of most
 // terminals, and 80x23, a tmux pane in an 80x24 window. The dialogue leaves
 // the rows they lack blank, so they show every screen without the size

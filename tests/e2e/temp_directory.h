@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the quarre-setup authors
+// SPDX-License-Identifier: MIT
+
 // A fresh directory under the system's temporary directory, removed with
 // everything in it when the owner goes away: each run of the program gets a
 // current directory of its own, so tests never see each other's files.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the quarre-setup authors
+// SPDX-License-Identifier: MIT
+
 // A terminal emulator (libvterm) that is fed what the program writes, so a
 // test sees the screen a user would see: characters, colours, attributes and
 // the cursor, instead of the bytes that produced them.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the quarre-setup authors
+// SPDX-License-Identifier: MIT
+
 // A program run in a pseudo-terminal whose output is shown on an emulated
 // terminal: the one object an end-to-end test drives. It types keys, sends
 // signals, resizes the window and waits, never by sleeping, until the screen

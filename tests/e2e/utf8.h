@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the quarre-setup authors
+// SPDX-License-Identifier: MIT
+
 // UTF-8 to and from code points, for the tests and tools that read a
 // terminal's cells or compare texts with them. Input is taken to be valid
 // UTF-8; nothing here checks it.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the quarre-setup authors
+// SPDX-License-Identifier: MIT
+
 // The frame encoder: whole sequences of frames read back through a terminal
 // emulator, which shows what a user would see.
 #include <gtest/gtest.h>

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 the quarre-setup authors
+# SPDX-License-Identifier: MIT
+
 # The layers above the back ends know no operating system.
 #
 #   check_layers.sh names SOURCE_ROOT

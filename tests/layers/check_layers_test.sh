@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 the quarre-setup authors
+# SPDX-License-Identifier: MIT
+
 # The layer check finds each kind of name it knows, planted in each layer of a
 # copy of the sources, and passes the copy as it is.
 #

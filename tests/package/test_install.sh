@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 the quarre-setup authors
+# SPDX-License-Identifier: MIT
+
 # Checks what a user gets from installing quarre-setup: the files that
 # `cmake --install` puts in place, the Debian package as Debian builds it
 # (the same bytes from two builds, its fields, its files, the program in it

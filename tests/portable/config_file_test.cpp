@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the quarre-setup authors
+// SPDX-License-Identifier: MIT
+
 // QUARRE.CFG on the fake file system: its bytes, the messages on row 17, and
 // every file operation failing in turn: the error raised, where the run goes
 // on, and that the old file stays with no temporary file left behind.

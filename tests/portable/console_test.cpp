@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the quarre-setup authors
+// SPDX-License-Identifier: MIT
+
 // The text screen's rules and the Console operations on the fake machine.
 #include "console/console.h"
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the quarre-setup authors
+// SPDX-License-Identifier: MIT
+
 // The error trap: its screen, and the run going on with the step after the
 // one that failed.
 #include <gtest/gtest.h>

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the quarre-setup authors
+// SPDX-License-Identifier: MIT
+
 // The fault of a failed file operation to the dialogue's error number.
 #include <gtest/gtest.h>
 

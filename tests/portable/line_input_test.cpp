@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the quarre-setup authors
+// SPDX-License-Identifier: MIT
+
 // read_answer: the prompt, the editing keys and the making of the answer.
 #include <gtest/gtest.h>
 

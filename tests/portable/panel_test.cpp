@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the quarre-setup authors
+// SPDX-License-Identifier: MIT
+
 // draw_frame on its own: the glyphs, the cleared interior and the odd sizes.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the quarre-setup authors
+// SPDX-License-Identifier: MIT
+
 // The nine questions: defaults, normalisations and where they stand.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the quarre-setup authors
+// SPDX-License-Identifier: MIT
+
 // The frame encoder: exact bytes for small cases. Whole sequences of frames
 // read back through a terminal emulator are in renderer_on_a_terminal_test.cpp.
 #include <gtest/gtest.h>

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the quarre-setup authors
+// SPDX-License-Identifier: MIT
+
 // The whole run on the fake machine: the panels, the endings, the command
 // text, the break key and the signals.
 #include <gtest/gtest.h>

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the quarre-setup authors
+// SPDX-License-Identifier: MIT
+
 // The numbers of the steps: one table, no number for two steps, and the
 // report of a failure that is not trapped names the step that failed (the
 // trap's own steps: error_trap_test.cpp).

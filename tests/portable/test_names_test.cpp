@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the quarre-setup authors
+// SPDX-License-Identifier: MIT
+
 // The names of parametrised cases: valid gtest names, made from the data.
 #include "support/test_names.h"
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the quarre-setup authors
+// SPDX-License-Identifier: MIT
+
 // The permission bits a copy gets when the old file's ACL cannot come with
 // it, read from the ACL attribute's bytes: little-endian whatever the machine.
 #include "platform/posix/access_rights.h"

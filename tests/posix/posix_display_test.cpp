@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the quarre-setup authors
+// SPDX-License-Identifier: MIT
+
 // The display on a pseudo-terminal: the settings it takes and gives back,
 // what reaches the terminal, the notice on a small terminal, resizes, stops
 // and crashes.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the quarre-setup authors
+// SPDX-License-Identifier: MIT
+
 // A POSIX system's file faults: the errno table, and the write that goes on
 // until everything is stored.
 #include <gtest/gtest.h>

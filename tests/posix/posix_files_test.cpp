@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the quarre-setup authors
+// SPDX-License-Identifier: MIT
+
 // The real file system: atomic replacement through a temporary file beside the
 // target, refusals, links, modes, and the device of the current directory.
 #include "platform/posix/posix_files.h"

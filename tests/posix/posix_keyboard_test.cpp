@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the quarre-setup authors
+// SPDX-License-Identifier: MIT
+
 // The keyboard, the clock and the signals of the real machine, on a pipe in
 // place of the terminal. Signals are raised in the test process itself.
 #include "platform/posix/posix_keyboard.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the quarre-setup authors
+// SPDX-License-Identifier: MIT
+
 // The terminfo entry of a terminal: its bytes read for the `bce` flag and the
 // `colors` number, and the file found where the terminal libraries look for
 // it.

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 the quarre-setup authors
+# SPDX-License-Identifier: MIT
+
 # Checks that every parametrised case of the test programs given has a name
 # made from its data: none numbered by gtest, no parameter shown as a dump of
 # its memory, which changes from build to build.

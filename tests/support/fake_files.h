@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the quarre-setup authors
+// SPDX-License-Identifier: MIT
+
 // An in-memory file system for the dialogue tests: committed files by name,
 // the temporary files being written, names that refuse to be replaced, and
 // faults planted on any call.

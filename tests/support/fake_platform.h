@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the quarre-setup authors
+// SPDX-License-Identifier: MIT
+
 // The fake machine the dialogue tests drive: scripted keys, a virtual clock
 // that makes pauses instant but counts them, a display that keeps the frames
 // and an in-memory file system (fake_files.h).

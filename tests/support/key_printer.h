@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the quarre-setup authors
+// SPDX-License-Identifier: MIT
+
 // Keys in failure messages: "Character 13", "Left", "Other". Every test that
 // prints a Key includes this, so that each program has one printer of keys.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the quarre-setup authors
+// SPDX-License-Identifier: MIT
+
 // Names for the cases of parametrised tests, made from their data, so that
 // `ctest -R` and the timing history can follow a case and a failure says
 // which one it was. Left to itself gtest numbers the cases, and its listing

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the quarre-setup authors
+// SPDX-License-Identifier: MIT
+
 // The command tail: what follows the program's name as Windows reads it.
 #include "platform/windows/command_line.h"
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the quarre-setup authors
+// SPDX-License-Identifier: MIT
+
 // The model's cells as console cells: glyphs, attributes in colour and in
 // monochrome, the blink's phases, the runs of changed cells and what a small
 // window can show.

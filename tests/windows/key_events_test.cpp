@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the quarre-setup authors
+// SPDX-License-Identifier: MIT
+
 // Console key events as the dialogue's keys.
 #include "platform/windows/key_events.h"
 

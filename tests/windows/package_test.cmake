@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 the quarre-setup authors
+# SPDX-License-Identifier: MIT
+
 # The ZIP that `cpack -G ZIP` makes: quarre-setup.exe, needing nothing but
 # KERNEL32 and msvcrt, with its README and licence as Windows text files.
 #   cmake -DBUILD=<mingw build> -DOBJDUMP=<objdump of the tool chain> -P package_test.cmake

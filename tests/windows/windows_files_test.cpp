@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the quarre-setup authors
+// SPDX-License-Identifier: MIT
+
 // The real file system under Windows: the replacement through a temporary
 // file beside the target, refusals by attribute, failures of the rename, and
 // the volume of the current directory.

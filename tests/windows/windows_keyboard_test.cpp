@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the quarre-setup authors
+// SPDX-License-Identifier: MIT
+
 // The keyboard and the clock of the Windows back end without a console:
 // standard input a pipe through the key decoder, the control events'
 // requests, and the waits they cut short.

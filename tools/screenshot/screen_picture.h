@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the quarre-setup authors
+// SPDX-License-Identifier: MIT
+
 // A picture of an emulated terminal's screen, as a PC text display would
 // show it: every cell's background, its character in its colour, the cursor.
 // Made from the screen that the program drew, so a picture is never drawn by

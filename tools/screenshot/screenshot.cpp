@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the quarre-setup authors
+// SPDX-License-Identifier: MIT
+
 // quarre_screenshot PROGRAM SHOT OUTPUT.svg
 //
 // Runs quarre-setup in a pseudo-terminal of 80x25, drives it to one of the

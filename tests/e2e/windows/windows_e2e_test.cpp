@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the quarre-setup authors
+// SPDX-License-Identifier: MIT
+
 // quarre-setup.exe under wine in a pseudo-terminal: wine's console draws the
 // screen buffer on the terminal, so these runs show that the Windows back end
 // puts the panel, the questions, the echo and the cursor where the model has

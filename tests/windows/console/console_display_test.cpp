@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the quarre-setup authors
+// SPDX-License-Identifier: MIT
+
 // The display on a real console, read back with ReadConsoleOutputW: the cells
 // and attributes of a frame, only changed cells written, the cursor, the
 // blink's phases, windows smaller than the model, and the console handed back.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the quarre-setup authors
+// SPDX-License-Identifier: MIT
+
 // The keyboard on a real console: key events written into its input queue
 // with WriteConsoleInputW, as the console would queue them, and the break
 // key as a control event.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the quarre-setup authors
+// SPDX-License-Identifier: MIT
+
 // A crash: the unhandled exception filter deletes the temporary file and puts
 // the console's input mode back, and the process still ends with the
 // exception's own code. The test runs itself again as the program that
