@@ -113,8 +113,9 @@ TEST_F(ConsoleKeyboard, KeysAreReadByTheirCharacterAndAltCombinationsAreDropped)
            key_event(VK_ESCAPE, 27, true, 1, LEFT_ALT_PRESSED),
            key_event('M', 13, true, 2, LEFT_CTRL_PRESSED)});
     Wake why = Wake::Key;
-    EXPECT_EQ(keys(why), (std::vector<Key>{character('c'), character(8), character('@'), character(27),
-                                           character(27), character(13), character(13)}));
+    // Ctrl and Alt held together type as AltGr does.
+    EXPECT_EQ(keys(why), (std::vector<Key>{character('c'), character(8), character('@'), character('@'),
+                                           character(27), character(27), character(13), character(13)}));
     EXPECT_EQ(why, Wake::Deadline);
 }
 
@@ -133,14 +134,20 @@ TEST_F(ConsoleKeyboard, KeysThatCameTogetherCostOneFrame) {
     EXPECT_GE(sleeps_, 1);
 }
 
-TEST_F(ConsoleKeyboard, CtrlBackslashIsTheBreakKeyAndNoKey) {
-    queue({key_event('A', L'a'), key_event(VK_OEM_5, 0x1C, true, 1, LEFT_CTRL_PRESSED)});
-    Key key;
-    // Noticed as the events are read, before the keys typed ahead of it are taken.
-    EXPECT_EQ(keyboard_->wait_key(monotonic_now() + milliseconds(1000), key), Wake::Break);
-    EXPECT_TRUE(signals_.take_break_request());
-    keyboard_->discard_keys();
-    EXPECT_EQ(keyboard_->wait_key(monotonic_now() + milliseconds(50), key), Wake::Deadline);
+// Ctrl+\, and Ctrl+Break handed on as a key (as wine's console does).
+TEST_F(ConsoleKeyboard, CtrlBackslashAndCtrlBreakAsAKeyAreTheBreakKeyAndNoKey) {
+    for (const INPUT_RECORD& break_key : {key_event(VK_OEM_5, 0x1C, true, 1, LEFT_CTRL_PRESSED),
+                                          key_event(VK_CANCEL, 0, true, 1, RIGHT_CTRL_PRESSED)}) {
+        SCOPED_TRACE(break_key.Event.KeyEvent.wVirtualKeyCode);
+        queue({key_event('A', L'a'), break_key, key_event(VK_CANCEL, 0, false, 1, RIGHT_CTRL_PRESSED)});
+        Key key;
+        // Noticed as the events are read, before the keys typed ahead of it are taken.
+        EXPECT_EQ(keyboard_->wait_key(monotonic_now() + milliseconds(1000), key), Wake::Break);
+        EXPECT_TRUE(signals_.take_break_request());
+        keyboard_->discard_keys();
+        EXPECT_EQ(keyboard_->wait_key(monotonic_now() + milliseconds(50), key), Wake::Deadline);
+        EXPECT_FALSE(signals_.take_break_request());
+    }
 }
 
 TEST_F(ConsoleKeyboard, DiscardingDropsTheConsolesQueueToo) {
