@@ -136,6 +136,9 @@ constexpr Handling kHandlings[] = {
 #ifdef SIGSTKFLT
     {SIGSTKFLT, Role::KeepIgnoredTerminate},
 #endif
+#ifdef SIGEMT
+    {SIGEMT, Role::KeepIgnoredTerminate},  // mips, sparc, alpha
+#endif
     {SIGWINCH, Role::Resize},
     {SIGCONT, Role::Resume},
     {SIGTSTP, Role::Stop},
