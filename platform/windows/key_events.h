@@ -18,7 +18,7 @@ enum class KeyMeaning : std::uint8_t {
     Break,  // Ctrl+\ or Ctrl+Break as a key: the break key
 };
 
-struct KeyEventMeaning {
+struct [[nodiscard]] KeyEventMeaning {
     KeyMeaning meaning = KeyMeaning::None;
     Key key{};
 };

@@ -13,6 +13,8 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/windows/unique_handle.h"
+
 namespace quarre::windows {
 namespace {
 
@@ -153,11 +155,11 @@ TEST_F(WindowsFiles, ARenameThatFailsLeavesTheOldFileAndNoTemporaryFile) {
     ASSERT_EQ(created.fault, FileFault::None);
     EXPECT_EQ(files_.write(created.value, bytes_of("Y\r\n")), FileFault::None);
     // Another program holds the file open and lets nobody replace it.
-    HANDLE held =
-        CreateFileW(L"QUARRE.CFG", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    UniqueHandle held(
+        CreateFileW(L"QUARRE.CFG", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(held);
     EXPECT_EQ(files_.commit(created.value), FileFault::AccessRefused);
-    CloseHandle(held);
+    held.reset();
     EXPECT_EQ(contents(), "old\r\n");
     EXPECT_EQ(entries(), std::vector<std::string>{kName});
 }

@@ -9,10 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/windows/control_events.h"
+#include "platform/windows/unique_handle.h"
 #include "platform/windows/waiting.h"
 #include "platform/windows/windows_display.h"
 #include "platform/windows/windows_keyboard.h"
+#include "platform/windows/windows_signals.h"
 #include "platform/windows/windows_timer.h"
 
 namespace quarre::windows {
@@ -36,9 +37,11 @@ INPUT_RECORD key_event(WORD virtual_key, wchar_t typed, bool down = true, WORD r
 class ConsoleKeyboard : public ::testing::Test {
 protected:
     void SetUp() override {
-        input_ = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                             nullptr, OPEN_EXISTING, 0, nullptr);
-        ASSERT_NE(input_, INVALID_HANDLE_VALUE) << "no console: run under wine-run --console";
+        console_input_.reset(CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                                         nullptr));
+        ASSERT_TRUE(console_input_) << "no console: run under wine-run --console";
+        input_ = console_input_.get();
         FlushConsoleInputBuffer(input_);
         // As the display sets it for the run: Ctrl+C is a key, not an event.
         ASSERT_TRUE(GetConsoleMode(input_, &found_mode_));
@@ -54,7 +57,6 @@ protected:
     void TearDown() override {
         keyboard_.reset();
         SetConsoleMode(input_, found_mode_);
-        CloseHandle(input_);
     }
     void queue(const std::vector<INPUT_RECORD>& records) {
         DWORD written = 0;
@@ -70,6 +72,7 @@ protected:
     }
 
     WindowsSignals signals_;
+    UniqueHandle console_input_;
     HANDLE input_ = INVALID_HANDLE_VALUE;
     DWORD found_mode_ = 0;
     std::unique_ptr<WindowsKeyboard> keyboard_;
