@@ -549,15 +549,16 @@ TEST(PosixDisplay, ATerminalThatTakesNothingIsGivenUpWhenTheRunEnds) {
 }
 
 // Whether a line feed may move the cursor down is settled by where input and
-// output go: only on a terminal whose output processing this program switched
-// off (input and output on one terminal), or on output that is no terminal.
-// With input from a pipe the terminal of the output keeps its settings, which
-// may turn LF into CR LF.
+// output go: only on a terminal without output processing (switched off by this
+// program where input and output are one terminal), or on output that is no
+// terminal. With input from a pipe or another terminal the terminal of the
+// output keeps its settings, which may turn LF into CR LF.
 struct LineFeedCase {
     const char* name;
     enum class Input { TheSameTerminal, APipe, AnotherTerminal } input;
     bool output_a_pipe;
     bool line_feed_moves;
+    bool output_processing_off = false;  // the output's terminal, before the run
 };
 void PrintTo(const LineFeedCase& c, std::ostream* out) { *out << c.name; }
 
@@ -599,6 +600,12 @@ TEST_P(LineFeed, MovesTheCursorDownOnlyWhereTheOutputKeepsItALineFeed) {
         reference.encode(after, frames[moves]);
     }
     ASSERT_NE(frames[0], frames[1]);
+    if (c.output_processing_off) {
+        termios settings{};
+        ASSERT_EQ(::tcgetattr(pty.terminal(), &settings), 0);
+        settings.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+        ASSERT_EQ(::tcsetattr(pty.terminal(), TCSANOW, &settings), 0);
+    }
 
     PosixSignals signals;
     PosixDisplay display(signals, kStyle, input, output);
@@ -613,11 +620,12 @@ TEST_P(LineFeed, MovesTheCursorDownOnlyWhereTheOutputKeepsItALineFeed) {
 
 INSTANTIATE_TEST_SUITE_P(
     Outputs, LineFeed,
-    testing::Values(LineFeedCase{"InputAndOutputOneTerminal", LineFeedCase::Input::TheSameTerminal, false,
-                                 true},
-                    LineFeedCase{"InputAPipeOutputATerminal", LineFeedCase::Input::APipe, false, false},
-                    LineFeedCase{"InputAnotherTerminal", LineFeedCase::Input::AnotherTerminal, false, false},
-                    LineFeedCase{"OutputAPipe", LineFeedCase::Input::APipe, true, true}),
+    testing::Values(
+        LineFeedCase{"InputAndOutputOneTerminal", LineFeedCase::Input::TheSameTerminal, false, true},
+        LineFeedCase{"InputAPipeOutputATerminal", LineFeedCase::Input::APipe, false, false},
+        LineFeedCase{"InputAnotherTerminal", LineFeedCase::Input::AnotherTerminal, false, false},
+        LineFeedCase{"OutputATerminalWithoutOutputProcessing", LineFeedCase::Input::APipe, false, true, true},
+        LineFeedCase{"OutputAPipe", LineFeedCase::Input::APipe, true, true}),
     [](const testing::TestParamInfo<LineFeedCase>& info) { return std::string(info.param.name); });
 
 TEST(PosixDisplay, AnOutputThatIsGoneEndsTheRunAsAHangUp) {
