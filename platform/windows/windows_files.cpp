@@ -11,6 +11,7 @@
 
 #include "platform/windows/crash_cleanup.h"
 #include "platform/windows/file_faults.h"
+#include "platform/windows/leftovers.h"
 #include "platform/windows/text.h"
 
 namespace quarre::windows {
@@ -78,6 +79,10 @@ Outcome<FileHandle> WindowsFileSystem::create_replacement(std::string_view name)
     if (attributes != INVALID_FILE_ATTRIBUTES &&
         (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0)
         return {{}, FileFault::AccessRefused};
+    // What killed runs left beside it goes first.
+    const std::size_t slash = replacement.target.find_last_of(L"\\/");
+    const std::size_t base = slash == std::wstring::npos ? 0 : slash + 1;
+    remove_leftovers(replacement.target.substr(0, base), std::wstring_view(replacement.target).substr(base));
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         unsigned random = 0;
         if (rand_s(&random) != 0) return {{}, FileFault::Other};

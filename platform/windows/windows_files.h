@@ -2,8 +2,8 @@
 // SPDX-License-Identifier: MIT
 
 // The file system of Windows: a file is replaced atomically through a
-// temporary file beside it, and the device is the volume of the current
-// directory.
+// temporary file beside it, which the next run removes should this one be
+// killed, and the device is the volume of the current directory.
 #pragma once
 
 #include <windows.h>
