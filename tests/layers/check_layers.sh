@@ -2,12 +2,19 @@
 # SPDX-FileCopyrightText: 2026 the quarre-setup authors
 # SPDX-License-Identifier: MIT
 
-# The layers above the back ends know no operating system.
+# The layers above the back ends know no operating system, and no layer
+# reaches another around the include roots.
 #
 #   check_layers.sh names SOURCE_ROOT
 #       console/, dialogue/, the seam (platform/platform.h), platform/shared/
 #       and platform/vt/ name no header, error code, signal or type of POSIX
 #       or of Windows; the lines that do are printed.
+#   check_layers.sh includes SOURCE_ROOT
+#       no include line of the product (app/, console/, dialogue/, platform/)
+#       has a path with "..": the compiler looks for a quoted include beside
+#       the file first, so "../platform/posix/waiting.h" would reach a back
+#       end from the dialogue past the include roots that keep the layers
+#       apart (cmake/layers.cmake). The lines that do are printed.
 #   check_layers.sh windows-compile COMPILER INCLUDE_DIRS SOURCE...
 #       each SOURCE compiles for Windows as it is, with the include roots
 #       INCLUDE_DIRS (a CMake list: separated by ';'); warnings are errors.
@@ -30,6 +37,8 @@ posix+='|\bSIG[A-Z]{2,}\b|\berrno\b'
 # the macros that tell a Windows build.
 windows_headers='<(windows|winbase|wincon|winnt)\.h>'
 windows_names='\b(HANDLE|DWORD|WINAPI|_WIN32|_WIN64)\b'
+# An include whose path has a component "..", with either kind of slash.
+dot_dot_include='^[[:space:]]*#[[:space:]]*include[[:space:]]*["<]([^">]*[/\\])?\.\.[/\\">]'
 
 case "${1:-}" in
     names)
@@ -53,6 +62,19 @@ case "${1:-}" in
         fi
         exit "$status"
         ;;
+    includes)
+        root=${2:?usage: check_layers.sh includes SOURCE_ROOT}
+        cd "$root"
+        product=(app console dialogue platform)
+        for folder in "${product[@]}"; do
+            [ -d "$folder" ] || fail "$folder is not in $root"
+        done
+        if grep -rnE "$dot_dot_include" "${product[@]}"; then
+            echo "an include leaves its layer's folder by .. (the lines above): name the layer instead" >&2
+            exit 1
+        fi
+        exit 0
+        ;;
     windows-compile)
         compiler=${2:?usage: check_layers.sh windows-compile COMPILER INCLUDE_DIRS SOURCE...}
         include_dirs=${3:?usage: check_layers.sh windows-compile COMPILER INCLUDE_DIRS SOURCE...}
@@ -74,7 +96,7 @@ case "${1:-}" in
         exit "$status"
         ;;
     *)
-        echo "usage: check_layers.sh names SOURCE_ROOT | windows-compile COMPILER INCLUDE_DIRS SOURCE..." >&2
+        echo "usage: check_layers.sh names SOURCE_ROOT | includes SOURCE_ROOT | windows-compile COMPILER INCLUDE_DIRS SOURCE..." >&2
         exit 2
         ;;
 esac
