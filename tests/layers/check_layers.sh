@@ -28,11 +28,12 @@ fail() {
     exit 1
 }
 
-# POSIX: its headers, the errno constants the back end maps, errno itself and
+# POSIX: its headers, the errno constants the back end maps (read from its
+# table in SOURCE_ROOT, below) and those it answers itself, errno itself and
 # the signals.
 posix='<(unistd|fcntl|termios|poll|langinfo|csignal|signal|cerrno|errno|dirent|pwd|grp|spawn|pthread)(\.h)?>|<sys/'
-posix+='|\bE(ROFS|NOMEDIUM|NXIO|NODEV|IO|NOSPC|DQUOT|FBIG|ACCES|PERM|ISDIR|NOENT|NOTDIR|MFILE|NFILE|NOMEM|XDEV|INTR|BADF|AGAIN)\b'
-posix+='|\bSIG[A-Z]{2,}\b|\berrno\b'
+posix+='|\bE(INTR|BADF|AGAIN)\b|\bSIG[A-Z]{2,}\b|\berrno\b'
+fault_table=platform/posix/file_faults.cpp
 # Windows: its headers (of any case, as Windows finds them), its types and
 # the macros that tell a Windows build.
 windows_headers='<(windows|winbase|wincon|winnt)\.h>'
@@ -48,6 +49,11 @@ case "${1:-}" in
         for layer in "${layers[@]}"; do
             [ -e "$layer" ] || fail "$layer is not in $root"
         done
+        # The rows of the back end's table of errno constants: {EROFS, ...}.
+        [ -e "$fault_table" ] || fail "$fault_table is not in $root"
+        mapped=$(grep -oE '\{E[A-Z0-9]+,' "$fault_table" | tr -d '{,' | paste -sd '|') ||
+            fail "no errno constant found in the table of $fault_table"
+        posix+="|\\b($mapped)\\b"
         status=0
         if grep -rnE "$posix" "${layers[@]}"; then
             echo "POSIX named above platform/posix/ (the lines above)" >&2
