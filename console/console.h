@@ -26,7 +26,7 @@ struct RunError {
 
 // How a run ended; thrown to end it, and no step guard catches it. How the
 // process then ends is the back end's business.
-struct EndOfRun {
+struct [[nodiscard]] EndOfRun {
     enum class Cause : std::uint8_t {
         Finished,    // the run's own ending, with its exit code
         BreakKey,    // the break key, or input that ended: the user chose to stop

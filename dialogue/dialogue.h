@@ -137,7 +137,7 @@ std::string error_line_first_piece(int number);
 
 // The fault of a failed file operation to the dialogue's error number, and
 // whether it is a device condition (which records the device name).
-struct FileErrorKind {
+struct [[nodiscard]] FileErrorKind {
     int number;
     bool device_condition;
 };
