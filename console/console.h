@@ -48,9 +48,9 @@ inline constexpr int kErrorNoStorage = 14;
 // One cell of the text screen: a glyph and its attribute.
 using ScreenCell = Cell;
 
-// A new text made by `make`; no storage left for it is error 14.
+// The text `make` makes; no storage left for it is error 14.
 template <typename Make>
-std::string new_text(Make&& make) {
+std::string text_or_storage_error(Make&& make) {
     try {
         return make();
     } catch (const std::bad_alloc&) {
@@ -143,12 +143,12 @@ public:
     // committed after the request.
     void signal_test();
 
-    // A new text made by `make`, as new_text above makes it; `storage` names
-    // what it is for to a fault plan.
+    // A new text made by `make`, as text_or_storage_error makes it, after
+    // asking the fault plan: `storage` names what the text is for.
     template <typename Make>
-    std::string new_text(Make&& make, Operation storage = Operation::TextStorage) {
+    std::string allocate_text(Make&& make, Operation storage = Operation::TextStorage) {
         check_fault(storage);
-        return quarre::new_text(std::forward<Make>(make));
+        return text_or_storage_error(std::forward<Make>(make));
     }
 
     const TextScreen& screen() const { return screen_; }
