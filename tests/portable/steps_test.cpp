@@ -1,13 +1,13 @@
 // SPDX-FileCopyrightText: 2026 the quarre-setup authors
 // SPDX-License-Identifier: MIT
 
-// The numbers of the steps: one table, no number for two steps, and the
+// The numbers of the steps: the checks the build makes of their table find
+// the faults they are for, every step of a run has its own number, and the
 // report of a failure that is not trapped names the step that failed (the
 // trap's own steps: error_trap_test.cpp).
 #include <gtest/gtest.h>
 
 #include <map>
-#include <set>
 #include <vector>
 
 #include "dialogue/dialogue.h"
@@ -19,22 +19,6 @@ namespace {
 using testing::FakeMachine;
 using testing::row_text;
 using testing::rtrim;
-
-TEST(StepNumbers, NoTwoStepsShareANumber) {
-    std::map<int, StepBlock> owner;
-    for (std::size_t i = 0; i < kStepNumbers.size(); ++i) {
-        const StepBlockNumbers& block = kStepNumbers[i];
-        EXPECT_EQ(block.block, static_cast<StepBlock>(i))
-            << "row " << i << " is out of the order of StepBlock";
-        EXPECT_GE(block.count, 1) << "row " << i;
-        for (int number = block.first; number < block.first + block.count; ++number) {
-            EXPECT_GE(number, 1);
-            const auto [at, fresh] = owner.emplace(number, block.block);
-            EXPECT_TRUE(fresh) << number << " belongs to rows " << static_cast<int>(at->second) << " and "
-                               << i;
-        }
-    }
-}
 
 // The checks the table passes at compile time, on tables that must fail them.
 TEST(StepNumbers, TheTableChecksRejectDisorderAndSharedNumbers) {
