@@ -77,7 +77,7 @@ void BM_WriteTextLine(benchmark::State& state) {
     for (auto _ : state) {
         console.locate(17, 6);
         console.write_text(line);
-        benchmark::DoNotOptimize(console.screen().image().cells.data());
+        benchmark::DoNotOptimize(console);
     }
 }
 BENCHMARK(BM_WriteTextLine);

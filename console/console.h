@@ -151,7 +151,6 @@ public:
         return text_or_storage_error(std::forward<Make>(make));
     }
 
-    const TextScreen& screen() const { return screen_; }
     // The platform's file system, with the screen shown before each operation
     // that may take long (a slow disk): no wait comes first to send it.
     FileSystem& files() { return files_; }

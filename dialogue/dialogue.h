@@ -98,14 +98,13 @@ public:
     // Ends the run; unwinds to execute() past every step guard.
     [[noreturn]] void end_run(int exit_code = kWrittenExitCode);
 
-    // `failed`: the step that raised it, for the report of a failure the trap cannot take.
-    void handle_error(const RunError& error, StepId failed);
-
     Console& console() { return console_; }
     RunState& state() { return state_; }
-    Platform& platform() { return platform_; }
 
 private:
+    // The error trap. `failed`: the step that raised it, for the report of a
+    // failure the trap cannot take.
+    void handle_error(const RunError& error, StepId failed);
     void finish();
 
     Platform& platform_;

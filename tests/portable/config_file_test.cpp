@@ -70,7 +70,7 @@ protected:
         return text;
     }
     FakeFiles& files() { return machine.files; }
-    const ScreenImage& screen() { return run.console().screen().image(); }
+    const ScreenImage& screen() { return testing::shown(machine, run.console()); }
     std::string text_at(int row, int column, std::size_t length) {
         return row_text(screen(), row).substr(static_cast<std::size_t>(column - 1), length);
     }
@@ -253,7 +253,7 @@ TEST_F(ConfigFileTest, AnEarlierFailureQuitsAfterTheCreateAndKeepsTheOldFile) {
             exit_code = end.exit_code;
         }
         EXPECT_EQ(exit_code, 1);
-        const ScreenImage& image = quitting.console().screen().image();
+        const ScreenImage& image = testing::shown(fresh, quitting.console());
         const std::uint8_t colours = colour ? 0x0E : 0x07;
         EXPECT_EQ(row_text(image, 17).substr(27, 23), kWriting);
         EXPECT_EQ(image.at(17, 28).attribute, colours);
