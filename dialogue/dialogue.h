@@ -59,6 +59,8 @@ struct RunState {
 };
 
 inline constexpr std::string_view kConfigFileName = "QUARRE.CFG";
+// The run gives up with this when QUARRE.CFG cannot be written in full.
+inline constexpr std::string_view kQuittingMessage = "ERROR WRITING TO DISK. QUITTING.";
 
 // The exit codes of a run that finishes: QUARRE.CFG replaced in full, or not.
 inline constexpr int kWrittenExitCode = 0;

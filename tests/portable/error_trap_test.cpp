@@ -124,7 +124,7 @@ TEST(ErrorTrap, ScreenFor71WithADeviceName) {
     // The run goes on where the trap left the cursor, in the colours it restored:
     // the quitting message, written without a placement of its own.
     EXPECT_EQ(outcome.end, EndOfRun::finished(1));
-    EXPECT_EQ(row_text(outcome.screen, 19).substr(0, 33), "ERROR WRITING TO DISK. QUITTING. ");
+    EXPECT_EQ(row_text(outcome.screen, 19).substr(0, 33), std::string(kQuittingMessage) + " ");
     EXPECT_EQ(outcome.screen.at(19, 1).attribute, make_attribute(7, 0));
     EXPECT_EQ(outcome.screen.at(19, 34).attribute, make_attribute(0, 7));
 }
@@ -206,7 +206,7 @@ TEST(Resumption, AnyFailureMakesTheFileQuit) {
     FakeMachine machine;
     Outcome outcome = run_with(machine, fail_nth(Operation::Locate, 3, 5), kAnswers);
     EXPECT_EQ(outcome.end, EndOfRun::finished(1));
-    EXPECT_EQ(row_text(outcome.screen, 18).substr(0, 33), "ERROR WRITING TO DISK. QUITTING. ");
+    EXPECT_EQ(row_text(outcome.screen, 18).substr(0, 33), std::string(kQuittingMessage) + " ");
 }
 
 TEST(ErrorTrap, ASecondFailureInsideTheTrapEndsTheRunWithTheReport) {
