@@ -129,5 +129,23 @@ TEST(ConsoleCells, ASmallWindowShowsTheTopRowsWhileTheRestIsBlank) {
     EXPECT_FALSE(shared::image_fits(image, 23, 80));
 }
 
+// On Windows the notice names the console window; its shorter forms are the
+// terminal's.
+TEST(ConsoleCells, TheSizeNoticeNamesTheConsoleWindowWhereItFits) {
+    struct Case {
+        int rows;
+        int columns;
+        std::string_view notice;
+    };
+    for (const Case& c : {Case{24, 80, "quarre-setup needs 80x25; this console window is 80x24"},
+                          Case{12, 54, "quarre-setup needs 80x25; this console window is 54x12"},
+                          Case{12, 53, "quarre-setup needs 80x25, has 53x12"},
+                          Case{12, 30, "needs 80x25, has 30x12"}, Case{5, 8, "80x25 > "}}) {
+        EXPECT_EQ(shared::size_notice(c.rows, c.columns, shared::Screen::ConsoleWindow), c.notice)
+            << c.columns;
+    }
+    EXPECT_EQ(shared::size_notice(24, 80), "quarre-setup needs 80x25; this terminal is 80x24");
+}
+
 }  // namespace
 }  // namespace quarre::windows
