@@ -81,9 +81,17 @@ std::string mounts_refused() {
 }
 
 // Every signal that ends the program, as the tests send them; some have no
-// name in every shell.
-constexpr int kEndingSignals[] = {SIGTERM, SIGHUP,  SIGINT,    SIGSEGV, SIGABRT, SIGUSR1, SIGUSR2,
-                                  SIGALRM, SIGXCPU, SIGVTALRM, SIGPROF, SIGPWR,  SIGIO,   SIGSTKFLT};
+// name in every shell, and SIGSTKFLT and SIGEMT only some machines.
+constexpr int kEndingSignals[] = {
+    SIGTERM,   SIGHUP,  SIGINT,    SIGSEGV, SIGABRT, SIGUSR1, SIGUSR2,
+    SIGALRM,   SIGXCPU, SIGVTALRM, SIGPROF, SIGPWR,  SIGIO,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGEMT
+    SIGEMT,
+#endif
+};
 
 std::string shell_signal_numbers() {
     std::string numbers;
