@@ -198,6 +198,22 @@ TEST_F(KeyboardOnAPipe, TheFirstTerminatingSignalIsTheOneKept) {
     EXPECT_EQ(signals.termination_request(), SIGHUP);
 }
 
+// The handlers of the terminating signals run one at a time: of two that
+// arrive together, the kernel hands over the lower first, and the other
+// waits until its handler is done instead of running inside it.
+TEST_F(KeyboardOnAPipe, TwoTerminatingSignalsAtOnceRunOneAfterTheOther) {
+    sigset_t both;
+    sigemptyset(&both);
+    sigaddset(&both, SIGHUP);
+    sigaddset(&both, SIGTERM);
+    sigset_t found;
+    ::pthread_sigmask(SIG_BLOCK, &both, &found);
+    ::raise(SIGTERM);
+    ::raise(SIGHUP);
+    ::pthread_sigmask(SIG_SETMASK, &found, nullptr);  // both at once
+    EXPECT_EQ(signals.termination_request(), SIGHUP);
+}
+
 TEST_F(KeyboardOnAPipe, AResizeDuringAWaitRunsTheWakeHook) {
     {
         Later later(milliseconds(10), [this] {
@@ -210,13 +226,29 @@ TEST_F(KeyboardOnAPipe, AResizeDuringAWaitRunsTheWakeHook) {
     EXPECT_EQ(resizes_seen, 1);
 }
 
-TEST_F(KeyboardOnAPipe, KeysAlreadyWaitingAreTakenWithoutSleeping) {
-    input.write("abc");
-    for (int c : {'a', 'b', 'c'}) EXPECT_EQ(next_key(), ch(c));
-    EXPECT_EQ(sleeps, 0);  // so the display sent no frame between them
-    Key key;
-    EXPECT_EQ(keyboard.wait_key(monotonic_now() + milliseconds(5), key), Wake::Deadline);
-    EXPECT_EQ(sleeps, 1);
+// Keys already waiting, a few or a paste longer than one read takes, are
+// all taken before the wait sleeps, so that the display sends no frame
+// between them.
+TEST(PosixKeyboard, KeysAlreadyWaitingAreTakenWithoutSleeping) {
+    for (std::size_t length : {std::size_t{3}, std::size_t{10'000}}) {
+        PosixSignals signals;
+        Pipe input;
+        int sleeps = 0;
+        PosixKeyboard keyboard(
+            signals, [&] { ++sleeps; }, input.reader());
+        std::string keys;
+        for (std::size_t i = 0; i < length; ++i) keys += static_cast<char>('a' + i % 26);
+        input.write(keys);
+        for (char c : keys) {
+            Key key;
+            ASSERT_EQ(keyboard.wait_key(std::nullopt, key), Wake::Key);
+            ASSERT_EQ(key, ch(c));
+        }
+        EXPECT_EQ(sleeps, 0) << length << " keys";
+        Key key;
+        EXPECT_EQ(keyboard.wait_key(monotonic_now() + milliseconds(5), key), Wake::Deadline);
+        EXPECT_EQ(sleeps, 1) << length << " keys";
+    }
 }
 
 TEST_F(KeyboardOnAPipe, DiscardDropsWhatTheDecoderHolds) {
