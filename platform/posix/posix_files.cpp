@@ -274,7 +274,8 @@ Outcome<FileHandle> PosixFileSystem::create_replacement(std::string_view name) {
     if (const int refused = refusal(target); refused != 0) return {{}, file_fault_of(refused)};
 
     const std::string directory = directory_of(target.path);
-    remove_leftovers(directory, base_of(name));
+    // Whatever QUARRE.CFG leads to is no leftover, however it is named.
+    remove_leftovers(directory, base_of(name), target.exists ? &target.status : nullptr);
     std::string temporary = directory == "." ? std::string() : directory + "/";
     temporary.append(".").append(base_of(name)).append(kTemporarySuffix);
     const mode_t mode = target.exists ? kTemporaryMode : kNewFileMode;

@@ -781,6 +781,52 @@ TEST_F(PosixFilesTest, TheLeftoversOfEndedRunsAreRemovedAndNothingElse) {
     EXPECT_EQ(contents("elsewhere"), "a link's target");
 }
 
+// QUARRE.CFG leads, through links, to a file named as a temporary file is:
+// it is the file replaced, never a leftover, and its rights are the ones
+// the new file takes; the links stay, and a true leftover still goes.
+struct LeftoverNamedTargetCase {
+    const char* name;
+    std::vector<std::pair<const char*, const char*>> links;  // each link and what it points to
+    const char* target;
+};
+void PrintTo(const LeftoverNamedTargetCase& c, std::ostream* out) { *out << c.name; }
+
+class ALinkToALeftoverName : public PosixFilesTest,
+                             public ::testing::WithParamInterface<LeftoverNamedTargetCase> {};
+
+TEST_P(ALinkToALeftoverName, IsFollowedAndItsTargetReplaced) {
+    const LeftoverNamedTargetCase& c = GetParam();
+    fs::create_directory("conf");
+    put(c.target, "old\r\n");
+    ASSERT_EQ(::chmod(c.target, 0640), 0);
+    const fs::path leftover = fs::path(c.target).parent_path() / ".QUARRE.CFG.dead00";
+    put(leftover, "left");
+    for (const auto& [link, points_to] : c.links) fs::create_symlink(points_to, link);
+
+    const auto [file, fault] = files.create_replacement(kName);
+    ASSERT_EQ(fault, FileFault::None);
+    EXPECT_EQ(contents(c.target), "old\r\n");  // still there until the rename
+    EXPECT_FALSE(fs::exists(leftover));
+    ASSERT_EQ(files.write(file, bytes_of("new\r\n")), FileFault::None);
+    ASSERT_EQ(files.commit(file), FileFault::None);
+    EXPECT_EQ(contents(c.target), "new\r\n");
+    EXPECT_EQ(octal(mode_of(c.target)), "0640");
+    for (const auto& [link, points_to] : c.links) EXPECT_EQ(fs::read_symlink(link), points_to);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Chains, ALinkToALeftoverName,
+    ::testing::Values(
+        LeftoverNamedTargetCase{"one_link", {{kName, ".QUARRE.CFG.keep01"}}, ".QUARRE.CFG.keep01"},
+        LeftoverNamedTargetCase{"two_links",
+                                {{kName, ".QUARRE.CFG.link01"}, {".QUARRE.CFG.link01", ".QUARRE.CFG.keep01"}},
+                                ".QUARRE.CFG.keep01"},
+        LeftoverNamedTargetCase{
+            "into_another_directory",
+            {{kName, "conf/.QUARRE.CFG.link01"}, {"conf/.QUARRE.CFG.link01", ".QUARRE.CFG.keep01"}},
+            "conf/.QUARRE.CFG.keep01"}),
+    named_by(&LeftoverNamedTargetCase::name));
+
 // Where the file system has no unnamed files, the leftovers go from the
 // directory the temporary file is made in, the link target's; a run that is
 // still writing keeps its file, and both end with a whole file.
