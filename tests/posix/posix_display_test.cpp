@@ -25,7 +25,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/posix/signals.h"
+#include "platform/posix/posix_signals.h"
 #include "platform/vt/frame_encoder.h"
 
 namespace quarre::posix {

@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "platform/posix/crash_cleanup.h"
+#include "platform/posix/posix_signals.h"
 #include "platform/posix/posix_timer.h"
-#include "platform/posix/signals.h"
 #include "platform/posix/waiting.h"
 #include "support/key_printer.h"
 
@@ -120,7 +120,7 @@ struct KeyboardOnAPipe : testing::Test {
     int sleeps = 0;
     int resizes_seen = 0;  // by the hook before each sleep, as the display sees them
     int read_error = 0;    // the errno of a failed read, as the keyboard tells it
-    PosixKeyboard keyboard{signals, [this] { count_sleep(); }, input.reader(), false,
+    PosixKeyboard keyboard{signals, [this] { count_sleep(); }, input.reader(), Multiplexer::None,
                            [this](int error) { read_error = error; }};
 
     void count_sleep() {
@@ -198,6 +198,19 @@ TEST_F(KeyboardOnAPipe, TheFirstTerminatingSignalIsTheOneKept) {
     EXPECT_EQ(signals.termination_request(), SIGHUP);
 }
 
+// The code a handler interrupts finds errno as it left it, also when the
+// handler's wake-up fails on a full pipe (EAGAIN).
+TEST_F(KeyboardOnAPipe, TheHandlersLeaveErrnoAsTheyFoundIt) {
+    const int page = 4096;
+    ASSERT_EQ(::fcntl(signals.wake_fd(), F_SETPIPE_SZ, page), page);
+    for (int wake = 0; wake < page; ++wake) ::raise(SIGWINCH);  // one byte each: the pipe is full
+    for (int signal : {SIGWINCH, SIGCONT, SIGQUIT, SIGTERM}) {
+        errno = EDOM;
+        ::raise(signal);
+        EXPECT_EQ(errno, EDOM) << sigabbrev_np(signal);
+    }
+}
+
 // The handlers of the terminating signals run one at a time: of two that
 // arrive together, the kernel hands over the lower first, and the other
 // waits until its handler is done instead of running inside it.
@@ -263,10 +276,11 @@ TEST_F(KeyboardOnAPipe, DiscardDropsWhatTheDecoderHolds) {
 // ESC and a digit in one read are Esc and the digit; elsewhere an Alt
 // combination.
 TEST(PosixKeyboard, EscAndAKeyInOneReadBehindAMultiplexer) {
-    for (bool behind_multiplexer : {false, true}) {
+    for (Multiplexer multiplexer : {Multiplexer::None, Multiplexer::InBetween}) {
+        const bool behind_multiplexer = multiplexer == Multiplexer::InBetween;
         PosixSignals signals;
         Pipe input;
-        PosixKeyboard keyboard(signals, nullptr, input.reader(), behind_multiplexer);
+        PosixKeyboard keyboard(signals, nullptr, input.reader(), multiplexer);
         input.write(
             "\x1b"
             "3");
@@ -303,7 +317,8 @@ TEST(PosixKeyboard, ATerminalThatIsGoneEndsTheRunAsAHangUp) {
     const int terminal = ::open(::ptsname(controller), O_RDWR | O_NOCTTY);
     ASSERT_GE(terminal, 0);
     int read_error = 0;
-    PosixKeyboard keyboard(signals, nullptr, terminal, false, [&](int error) { read_error = error; });
+    PosixKeyboard keyboard(signals, nullptr, terminal, Multiplexer::None,
+                           [&](int error) { read_error = error; });
     ::close(controller);
     Key key;
     EXPECT_EQ(keyboard.wait_key(std::nullopt, key), Wake::Terminate);
