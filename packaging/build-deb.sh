@@ -67,7 +67,9 @@ step() {
         exit 1
     }
 }
-step cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=None -DQUARRE_STATIC=OFF -DBUILD_TESTING=OFF \
+# No switch of the project's own: a packager's plain build is dynamic and
+# takes the flags it is given, which the package tests check.
+step cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=None -DBUILD_TESTING=OFF \
     -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" \
     -DCMAKE_COMPILE_WARNING_AS_ERROR="${QUARRE_WARNINGS_AS_ERRORS:-OFF}" "${cross[@]}"
 step cmake --build "$build" -j "${QUARRE_JOBS:-$(nproc)}"
