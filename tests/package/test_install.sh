@@ -273,6 +273,15 @@ check_man_page() {
     local warnings
     warnings=$(groff -man -Tutf8 -ww -z "$man_page" 2>&1) || fail "groff failed: $warnings"
     [ -z "$warnings" ] || fail "groff warns: $warnings"
+    # The NAME line is the summary whatis and apropos show: its words stay
+    # whole at every width man may lay it out in.
+    local width name
+    for width in $(seq 40 120); do
+        name=$(groff -man -Tutf8 -P-cbou -rLL="${width}n" "$man_page" 2>/dev/null | sed -n '/^NAME/,/^SYNOPSIS/p')
+        if grep -q -- '‐$' <<<"$name"; then
+            fail "the NAME line is hyphenated at $width columns: $name"
+        fi
+    done
     grep -q "^\.TH QUARRE-SETUP 6 [^ ]* \"quarre-setup $version\"" "$man_page" ||
         fail "the man page's .TH line does not name quarre-setup $version: $(grep '^\.TH' "$man_page")"
     # The page is dated as the changelog's entry of this version.
