@@ -12,7 +12,8 @@
 # tests call it. QUARRE_WARNINGS_AS_ERRORS=ON makes warnings errors;
 # QUARRE_JOBS caps the jobs of the build.
 #
-#   build-deb.sh OUTPUT_DIR [ARCH]    ARCH: arm64, s390x; this machine's unless given
+#   build-deb.sh OUTPUT_DIR [ARCH]    ARCH: a Debian architecture of the table
+#                                     below; this machine's unless given
 #
 # SOURCE_DATE_EPOCH, where not set, is the time of the last commit, or where
 # there is no git history, that of the changelog's last entry.
@@ -24,7 +25,10 @@ cd "$root"
 
 # Debian's names of the machines a package can be cross-built for, and
 # their tool chains.
-declare -A toolchains=([arm64]=cmake/aarch64-linux-gnu.cmake [s390x]=cmake/s390x-linux-gnu.cmake)
+declare -A toolchains=([arm64]=cmake/aarch64-linux-gnu.cmake [armel]=cmake/arm-linux-gnueabi.cmake
+    [armhf]=cmake/arm-linux-gnueabihf.cmake [i386]=cmake/i686-linux-gnu.cmake
+    [mips64el]=cmake/mips64el-linux-gnuabi64.cmake [ppc64el]=cmake/powerpc64le-linux-gnu.cmake
+    [riscv64]=cmake/riscv64-linux-gnu.cmake [s390x]=cmake/s390x-linux-gnu.cmake)
 build=build-package
 cross=()
 if [ -n "$arch" ] && [ "$arch" != "$(dpkg --print-architecture)" ]; then
