@@ -9,9 +9,9 @@
 
 #include "dialogue/dialogue.h"
 #include "platform/windows/command_line.h"
-#include "platform/windows/control_events.h"
 #include "platform/windows/windows_files.h"
 #include "platform/windows/windows_platform.h"
+#include "platform/windows/windows_signals.h"
 
 int main() {
     quarre::EndOfRun end;

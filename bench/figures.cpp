@@ -126,21 +126,22 @@ constexpr Row kRows[] = {
     {Figure::StartSignals, "signals those name", 0, "", nullptr},
     {Figure::RunBytes, "bytes, whole nine-answer run", 0, "", nullptr},
     {Figure::RunCpuMs, "CPU user+sys, whole run (ms)", 2, "<= 2.5x floor, <= dialog / 5", run_cpu},
-    {Figure::PeakMemoryMb, "peak resident memory, whole run (MB)", 2, "<= 2x floor, <= dialog / 2",
-     peak_memory},
+    {Figure::PeakMemoryMb, "peak resident memory, the program's own (VmHWM), whole run (MB)", 2,
+     "<= 2x floor, <= dialog / 2", peak_memory},
     {Figure::KeyEchoMs, "printable key to its echo (ms)", 3, "< 1 ms", median_below<1>},
     {Figure::EscMs, "lone Esc to its effect: line cleared, box closed (ms)", 1, "< 60 ms", median_below<60>},
     {Figure::EnterMs, "Enter to next prompt (ms)", 2, "", nullptr},
-    {Figure::PasteMs, "%s pasted chars to settled screen (ms)", 1, "<= 30 ms", median_at_most<30>, 0},
+    {Figure::PasteMs, "%s pasted chars, all read and the screen settled (ms)", 1, "<= 30 ms",
+     median_at_most<30>, 0},
     {Figure::PasteCpuMs, "CPU for the %s-char paste (ms, schedstat)", 2, "", nullptr, 0},
     {Figure::PasteFrames, "frames (write() calls) for the %s-char paste", 0, "a handful (<= 5)",
      median_at_most<5>, 0},
-    {Figure::BigPasteMs, "%s pasted chars to settled screen (ms)", 1, "", nullptr, 1},
+    {Figure::BigPasteMs, "%s pasted chars, all read and the screen settled (ms)", 1, "", nullptr, 1},
     {Figure::BigPasteCpuMs, "CPU for the %s-char paste (ms, schedstat)", 2, "< 3.6 ms (36 / 10)",
      median_below_tenths<36>, 1},
     {Figure::BigPasteFrames, "frames (write() calls) for the %s-char paste", 0, "a handful (<= 5)",
      median_at_most<5>, 1},
-    {Figure::HugePasteMs, "%s pasted chars to settled screen (ms)", 1, "", nullptr, 2},
+    {Figure::HugePasteMs, "%s pasted chars, all read and the screen settled (ms)", 1, "", nullptr, 2},
     {Figure::HugePasteCpuMs, "CPU for the %s-char paste (ms, schedstat)", 2, "< 36 ms (360 / 10)",
      median_below<36>, 2},
     {Figure::HugePasteFrames, "frames (write() calls) for the %s-char paste", 0, "a handful (<= 5)",
@@ -267,8 +268,10 @@ void print_summary_table(std::ostream& out, const TableInput& input) {
             const Context context{input, row.figure};
             out << "| " << label_of(row, input) << " |";
             for (const SubjectResult& subject : input.subjects) {
-                const auto summary = context.of(subject.name);
-                out << ' ' << (summary ? number(summary->median, row.decimals) : "-") << " |";
+                if (const auto summary = context.of(subject.name))
+                    write_cell(out, *summary, row.decimals);
+                else
+                    out << " - |";
             }
             out << ' ' << (row.target.empty() ? "-" : row.target) << " | " << verdict(row, context) << " |\n";
         }

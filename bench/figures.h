@@ -77,8 +77,8 @@ struct TableInput {
 // quarre-setup's medians to the others' and the target with whether it is met.
 void print_table(std::ostream& out, const TableInput& input);
 
-// The short table of the figures a reader looks at first: medians only, of
-// quarre-setup, the floor and the peers, with the targets.
+// The short table of the figures a reader looks at first: medians and their
+// ranges, of every subject, with the targets.
 void print_summary_table(std::ostream& out, const TableInput& input);
 
 // The table of the Windows programs under wine: quarre-setup.exe first, then

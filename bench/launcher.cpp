@@ -5,7 +5,7 @@
 // other, and reports on a pipe the moment just before each exec and what each
 // cost as wait4 tells it.
 //
-//   quarre-bench-launch REPORT_FD [--no-quit-char] [--count-calls]
+//   quarre-bench-launch REPORT_FD [--no-quit-char] [--count-calls] [--peak]
 //                       PROGRAM [ARG...] [--then PROGRAM [ARG...]]...
 //
 // Lines written to REPORT_FD, each in one write (shorter than PIPE_BUF, so a
@@ -16,13 +16,21 @@
 //                                    write to standard output, both counted; of
 //                                    them the sigaction calls, and how many
 //                                    signals those named
-//   exit PID STATUS UTIME_NS STIME_NS MAXRSS_KB FAULTS
+//   exit PID STATUS UTIME_NS STIME_NS MAXRSS_KB FAULTS PEAK_KB
+//                                    PEAK_KB: with --peak, the program's own
+//                                    high-water mark (VmHWM) as it ends; -1
+//                                    without. wait4's MAXRSS_KB also holds the
+//                                    pages the child had from the launcher
+//                                    before its exec.
 //   fail ERRNO                       the program could not be started
 // The launcher ends with the last program's exit code, or 128 + its signal.
 // Each program gets /dev/null as descriptor 3, where the peers are told to put
 // their answers so that they do not land on the terminal. The calls are counted
 // by tracing the program (ptrace) until that write, then it runs untraced; a
 // session that counts them is not one whose times are taken.
+// With --peak every program but a counted one is traced (ptrace, seized before
+// its exec) for one stop only: as it ends, when /proc/PID/status still has its
+// memory. Signals sent to it pass through the launcher on their way.
 // --no-quit-char switches the terminal's quit character off before anything
 // starts: wine leaves the terminal's signals on, so the break key would be
 // SIGQUIT to wine rather than a key for the console, as on Windows.
@@ -51,6 +59,13 @@ namespace {
 constexpr std::string_view kThen = "--then";
 constexpr std::string_view kCountCalls = "--count-calls";
 constexpr std::string_view kNoQuitChar = "--no-quit-char";
+constexpr std::string_view kPeak = "--peak";
+
+enum class Tracing {
+    None,
+    Calls,  // from the exec to the first write to standard output
+    Peak,   // the end only
+};
 constexpr int kSinkFd = 3;
 
 std::int64_t nanoseconds(const timeval& time) {
@@ -67,10 +82,12 @@ void report(int fd, const char* line, int length) {
 // Runs in the child between fork and exec: async-signal-safe calls only. The
 // clock is read last and stored in memory shared with the launcher, so that
 // nothing but execve itself follows it.
-// exec_time[1] tells the launcher whether the program is traced: where
-// tracing is not allowed it runs untraced and its calls go uncounted.
-[[noreturn]] void become(char* const* argv, std::int64_t* exec_time, int failure_fd, bool traced) {
-    exec_time[1] = traced && ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) == 0 ? 1 : 0;
+// exec_time[1] tells the launcher whether the program is traced for its
+// calls: where tracing is not allowed it runs untraced and its calls go
+// uncounted. For its peak it stops itself, to be seized by the launcher.
+[[noreturn]] void become(char* const* argv, std::int64_t* exec_time, int failure_fd, Tracing tracing) {
+    exec_time[1] = tracing == Tracing::Calls && ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) == 0 ? 1 : 0;
+    if (tracing == Tracing::Peak) raise(SIGSTOP);
     int sink = open("/dev/null", O_WRONLY);
     if (sink >= 0 && sink != kSinkFd) {
         dup2(sink, kSinkFd);
@@ -141,15 +158,70 @@ Calls count_calls(pid_t pid) {
     }
 }
 
+// The child stopped before its exec: seized for its end only, and let go on.
+// False when it cannot be traced; it then goes on untraced.
+bool seize_for_end(pid_t pid) {
+    int status = 0;
+    if (waitpid(pid, &status, WUNTRACED) != pid || !WIFSTOPPED(status)) return false;
+    const bool seized = ptrace(PTRACE_SEIZE, pid, nullptr,
+                               reinterpret_cast<void*>(PTRACE_O_TRACEEXIT | PTRACE_O_EXITKILL)) == 0;
+    kill(pid, SIGCONT);
+    if (!seized) return false;
+    // Traced, the SIGCONT stops it once more on its way in: swallowed there.
+    while (waitpid(pid, &status, 0) == pid && WIFSTOPPED(status)) {
+        const bool continued = WSTOPSIG(status) == SIGCONT && (status >> 16) == 0;
+        ptrace(PTRACE_CONT, pid, nullptr, nullptr);
+        if (continued) break;
+    }
+    return true;
+}
+
+// The VmHWM of /proc/PID/status in KiB, -1 when it cannot be read.
+long high_water_mark(pid_t pid) {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/status", static_cast<int>(pid));
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    char text[4096];
+    const ssize_t got = read(fd, text, sizeof text - 1);
+    close(fd);
+    if (got <= 0) return -1;
+    text[got] = '\0';
+    const char* line = std::strstr(text, "\nVmHWM:");
+    return line != nullptr ? std::strtol(line + std::strlen("\nVmHWM:"), nullptr, 10) : -1;
+}
+
+// Waits for a program seized for its end, passing on what stops it on the
+// way; its peak is read at the stop as it ends.
+pid_t wait_traced(pid_t pid, int& status, rusage& usage, long& peak) {
+    for (;;) {
+        pid_t waited;
+        do {
+            waited = wait4(pid, &status, 0, &usage);
+        } while (waited < 0 && errno == EINTR);
+        if (waited < 0 || !WIFSTOPPED(status)) return waited;
+        const int event = status >> 16;
+        if (event == PTRACE_EVENT_EXIT) {
+            peak = high_water_mark(pid);
+            ptrace(PTRACE_CONT, pid, nullptr, nullptr);
+        } else if (event == PTRACE_EVENT_STOP) {
+            ptrace(PTRACE_LISTEN, pid, nullptr, nullptr);  // a stop of its own: it stays stopped
+        } else {
+            ptrace(PTRACE_CONT, pid, nullptr, reinterpret_cast<void*>(static_cast<long>(WSTOPSIG(status))));
+        }
+    }
+}
+
 // Starts one program and waits for it; returns its wait status, or -1 when it
 // could not be started.
-int run(char* const* argv, int report_fd, std::int64_t* exec_time, bool count) {
+int run(char* const* argv, int report_fd, std::int64_t* exec_time, Tracing tracing) {
     int failure[2];
     if (pipe2(failure, O_CLOEXEC) < 0) return -1;
     const pid_t pid = fork();
     if (pid < 0) return -1;
-    if (pid == 0) become(argv, exec_time, failure[1], count);
+    if (pid == 0) become(argv, exec_time, failure[1], tracing);
     close(failure[1]);
+    const bool traced_to_end = tracing == Tracing::Peak && seize_for_end(pid);
     int error = 0;
     ssize_t got;
     do {
@@ -167,7 +239,7 @@ int run(char* const* argv, int report_fd, std::int64_t* exec_time, bool count) {
     report(report_fd, line,
            std::snprintf(line, sizeof line, "exec %d %lld\n", static_cast<int>(pid),
                          static_cast<long long>(*exec_time)));
-    if (count) {
+    if (tracing == Tracing::Calls) {
         const Calls calls = exec_time[1] != 0 ? count_calls(pid) : Calls{};
         report(report_fd, line,
                std::snprintf(line, sizeof line, "calls %d %ld %ld %ld\n", static_cast<int>(pid), calls.all,
@@ -175,16 +247,21 @@ int run(char* const* argv, int report_fd, std::int64_t* exec_time, bool count) {
     }
     int status = 0;
     rusage usage{};
+    long peak = -1;
     pid_t waited;
-    do {
-        waited = wait4(pid, &status, 0, &usage);
-    } while (waited < 0 && errno == EINTR);
+    if (traced_to_end) {
+        waited = wait_traced(pid, status, usage, peak);
+    } else {
+        do {
+            waited = wait4(pid, &status, 0, &usage);
+        } while (waited < 0 && errno == EINTR);
+    }
     if (waited < 0) return -1;
     report(report_fd, line,
-           std::snprintf(line, sizeof line, "exit %d %d %lld %lld %ld %ld\n", static_cast<int>(pid), status,
-                         static_cast<long long>(nanoseconds(usage.ru_utime)),
+           std::snprintf(line, sizeof line, "exit %d %d %lld %lld %ld %ld %ld\n", static_cast<int>(pid),
+                         status, static_cast<long long>(nanoseconds(usage.ru_utime)),
                          static_cast<long long>(nanoseconds(usage.ru_stime)), usage.ru_maxrss,
-                         usage.ru_minflt + usage.ru_majflt));
+                         usage.ru_minflt + usage.ru_majflt, peak));
     return status;
 }
 
@@ -193,7 +270,7 @@ int run(char* const* argv, int report_fd, std::int64_t* exec_time, bool count) {
 int main(int argc, char** argv) {
     if (argc < 3) {
         std::fprintf(stderr,
-                     "usage: %s REPORT_FD [--no-quit-char] [--count-calls] PROGRAM [ARG...] "
+                     "usage: %s REPORT_FD [--no-quit-char] [--count-calls] [--peak] PROGRAM [ARG...] "
                      "[--then PROGRAM [ARG...]]...\n",
                      argv[0]);
         return 2;
@@ -237,6 +314,8 @@ int main(int argc, char** argv) {
     if (first >= argc) return 2;
     const bool count = argv[first] == kCountCalls;
     if (count) ++first;
+    const bool peak = first < argc && argv[first] == kPeak;
+    if (peak) ++first;
 
     // The programs' argument vectors, each cut out of ours at "--then".
     std::vector<std::vector<char*>> programs(1);
@@ -251,7 +330,10 @@ int main(int argc, char** argv) {
     for (std::vector<char*>& program : programs) {
         if (program.empty()) continue;
         program.push_back(nullptr);
-        status = run(program.data(), report_fd, exec_time, count && &program == &programs.front());
+        const Tracing tracing = count && &program == &programs.front() ? Tracing::Calls
+                                : peak                                 ? Tracing::Peak
+                                                                       : Tracing::None;
+        status = run(program.data(), report_fd, exec_time, tracing);
         if (status < 0) return 127;
     }
     if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);

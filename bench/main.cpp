@@ -6,8 +6,11 @@
 // the figures side by side. Its exit code says whether every session worked;
 // the figures themselves never fail it.
 //
-//   quarre_bench [--runs N] [--short] [--no-peers] [--idle SECONDS] [--binary PATH] [--windows DIR]
-//                [--summary FILE]
+//   quarre_bench [--runs N] [--short] [--no-peers] [--idle SECONDS] [--binary PATH] [--packaged PATH]
+//                [--windows DIR] [--summary FILE]
+//
+// --packaged PATH: also the program as the Debian package has it (dynamic,
+// position-independent), in the column "packaged", measured as quarre-setup is.
 //
 // --summary FILE: also writes the short table of the main figures to FILE.
 //
@@ -55,14 +58,15 @@ struct Settings {
     bool peers = true;
     double idle_seconds = kFullIdleSeconds;
     std::filesystem::path binary = QUARRE_BENCH_BINARY;
+    std::optional<std::filesystem::path> packaged;
     std::optional<std::filesystem::path> windows;  // the mingw build
     std::optional<std::filesystem::path> summary;  // where the short table goes
 };
 
 [[noreturn]] void usage(const char* name) {
     std::cerr << "usage: " << name
-              << " [--runs N] [--short] [--no-peers] [--idle SECONDS] [--binary PATH] [--windows DIR]"
-                 " [--summary FILE]\n"
+              << " [--runs N] [--short] [--no-peers] [--idle SECONDS] [--binary PATH] [--packaged PATH]"
+                 " [--windows DIR] [--summary FILE]\n"
               << "  --short  " << kShortRuns << " runs, no peers, " << kShortIdleSeconds << " s of waiting\n";
     std::exit(2);
 }
@@ -90,6 +94,8 @@ Settings parse(int argc, char** argv) {
             idle_given = true;
         } else if (option == "--binary") {
             settings.binary = value();
+        } else if (option == "--packaged") {
+            settings.packaged = value();
         } else if (option == "--windows") {
             settings.windows = std::filesystem::absolute(value());
         } else if (option == "--summary") {
@@ -222,6 +228,7 @@ int main(int argc, char** argv) {
     }
     const Paint least = least_paint(panel, true);
     entries.push_back(Entry{floor_subject(QUARRE_BENCH_FLOOR, least_paint(panel, false).bytes), {}});
+    if (settings.packaged) entries.push_back(Entry{program_subject(*settings.packaged, "packaged"), {}});
 
     if (settings.peers) {
         for (auto [name, make] :

@@ -107,9 +107,9 @@ void paste_at_prompt(Session& session, const Subject& subject, const std::string
     const pid_t waiting = session.running_pid();
     const std::uint64_t writes = write_calls(waiting);
     const CpuUse before = cpu_use(waiting);
-    const auto [start, settled] = session.paste(paste, kPasteQuiet);
+    const Session::Pasted pasted = session.paste(paste, waiting, kPasteQuiet);
     const CpuUse after = cpu_use(waiting);
-    add(samples, figures.settled, milliseconds(settled - start));
+    add(samples, figures.settled, milliseconds(std::max(pasted.read, pasted.last) - pasted.start));
     add(samples, figures.cpu, milliseconds(after.on_cpu - before.on_cpu));
     add(samples, figures.frames, static_cast<double>(write_calls(waiting) - writes));
     if (subject.kind == SubjectKind::Program && !session.screen().contains(paste.substr(0, 40)))
@@ -166,7 +166,7 @@ std::string paste_text(std::size_t length) {
 
 ScreenShot measure_run(const Tools& tools, const Subject& subject, const std::optional<ScreenShot>& expected,
                        Samples& samples) {
-    Session::Options options{.programs = subject.programs};
+    Session::Options options{.programs = subject.programs, .peak = true};
     // The floor takes the same nine answers, typed alike, echoing each key.
     if (subject.kind == SubjectKind::Floor)
         options.programs.front().push_back(std::to_string(kQuestionCount));
@@ -195,10 +195,11 @@ ScreenShot measure_run(const Tools& tools, const Subject& subject, const std::op
     long peak = 0;
     for (const ExitReport& exit : exits) {
         cpu += exit.cpu;
-        peak = std::max(peak, exit.max_resident_kb);
+        peak = exit.peak_kb < 0 || peak < 0 ? -1 : std::max(peak, exit.peak_kb);
     }
     add(samples, Figure::RunCpuMs, milliseconds(cpu));
-    add(samples, Figure::PeakMemoryMb, static_cast<double>(peak) / 1024.0);
+    // Where the programs could not be traced their own peak is not known.
+    if (peak >= 0) add(samples, Figure::PeakMemoryMb, static_cast<double>(peak) / 1024.0);
     add(samples, Figure::RunBytes, static_cast<double>(session.output_size()));
     return shot;
 }

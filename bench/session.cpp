@@ -27,6 +27,8 @@ namespace quarre::bench {
 namespace {
 
 constexpr e2e::TerminalSize kTerminal{25, 80};
+// How often a paste's reader is asked how far it has read.
+constexpr std::chrono::microseconds kReadPoll{50};
 
 [[noreturn]] void throw_errno(const char* what) {
     throw std::system_error(errno, std::generic_category(), what);
@@ -128,16 +130,24 @@ std::optional<pid_t> wineserver_of(const std::filesystem::path& prefix) {
     return std::nullopt;
 }
 
-std::uint64_t write_calls(pid_t pid) {
+namespace {
+
+std::uint64_t io_figure(pid_t pid, std::string_view figure) {
     const std::string path = "/proc/" + std::to_string(pid) + "/io";
     std::ifstream io(path);
     for (std::string name; io >> name;) {
         std::uint64_t value = 0;
         io >> value;
-        if (name == "syscw:") return value;
+        if (name == figure) return value;
     }
     throw BenchFailure("cannot read " + path + ": the program has ended");
 }
+
+}  // namespace
+
+std::uint64_t write_calls(pid_t pid) { return io_figure(pid, "syscw:"); }
+
+std::uint64_t bytes_read(pid_t pid) { return io_figure(pid, "rchar:"); }
 
 Session::Session(const Tools& tools, const Options& options) : screen_(kTerminal) {
     int report[2];
@@ -150,6 +160,7 @@ Session::Session(const Tools& tools, const Options& options) : screen_(kTerminal
     std::vector<std::string> arguments{std::to_string(report_write.get())};
     if (options.quit_char_off) arguments.emplace_back("--no-quit-char");
     if (options.count_calls) arguments.emplace_back("--count-calls");
+    if (options.peak) arguments.emplace_back("--peak");
     for (const std::vector<std::string>& program : options.programs) {
         if (&program != &options.programs.front()) arguments.emplace_back("--then");
         arguments.insert(arguments.end(), program.begin(), program.end());
@@ -185,11 +196,12 @@ Time Session::type(std::string_view bytes) {
     return now;
 }
 
-std::pair<Time, Time> Session::paste(std::string_view bytes, Milliseconds quiet) {
+Session::Pasted Session::paste(std::string_view bytes, pid_t reader, Milliseconds quiet) {
     // The program answers while it reads; its output is read meanwhile, so
     // that neither side waits for the other.
     std::exception_ptr failure;
     std::atomic<bool> done{false};
+    const std::uint64_t all_read = bytes_read(reader) + bytes.size();
     const Time start = SteadyClock::now();
     std::thread writer([&] {
         try {
@@ -202,9 +214,19 @@ std::pair<Time, Time> Session::paste(std::string_view bytes, Milliseconds quiet)
     while (!done && !process_->finished()) pump(SteadyClock::now() + Milliseconds(2));
     writer.join();
     if (failure) std::rethrow_exception(failure);
+    // The end of the paste is still in the terminal's buffers: looked for
+    // often, while the output is read, until the program has taken it all.
+    const Time deadline = SteadyClock::now() + kPatience;
+    Time read = SteadyClock::now();
+    while (bytes_read(reader) < all_read) {
+        if (read >= deadline) throw BenchFailure("the program did not read the whole paste\n" + describe());
+        pump(read);
+        std::this_thread::sleep_for(kReadPoll);
+        read = SteadyClock::now();
+    }
     settle(quiet);
     const Time last = !arrivals_.empty() && arrivals_.back().at > start ? arrivals_.back().at : start;
-    return {start, last};
+    return {start, read, last};
 }
 
 Time Session::wait_for(const std::function<bool(const e2e::TerminalScreen&)>& condition,
@@ -274,7 +296,8 @@ void Session::read_reports(Milliseconds timeout) {
             ExitReport exit;
             long long user = 0;
             long long system = 0;
-            line >> exit.pid >> exit.status >> user >> system >> exit.max_resident_kb >> exit.page_faults;
+            line >> exit.pid >> exit.status >> user >> system >> exit.max_resident_kb >> exit.page_faults >>
+                exit.peak_kb;
             exit.cpu = std::chrono::nanoseconds(user + system);
             exits_.push_back(exit);
         } else if (kind == "calls") {

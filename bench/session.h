@@ -54,8 +54,9 @@ struct ExitReport {
     pid_t pid = 0;
     int status = 0;                  // as wait4 gives it
     std::chrono::nanoseconds cpu{};  // user + system
-    long max_resident_kb = 0;
-    long page_faults = 0;  // minor and major
+    long max_resident_kb = 0;        // wait4's, with what the child had from the launcher before its exec
+    long page_faults = 0;            // minor and major
+    long peak_kb = -1;               // with Options::peak: the program's own high-water mark; -1 unknown
 };
 
 // CPU time a running process has used so far.
@@ -81,6 +82,8 @@ std::optional<pid_t> wineserver_of(const std::filesystem::path& prefix);
 // from /proc/PID/io: a frame is one write, so this counts frames without
 // tracing the program or loading anything into it.
 std::uint64_t write_calls(pid_t pid);
+// The bytes a running process has read so far (rchar of /proc/PID/io).
+std::uint64_t bytes_read(pid_t pid);
 
 class Session {
 public:
@@ -92,6 +95,9 @@ public:
         bool count_calls = false;
         // The terminal's quit character off before the programs start.
         bool quit_char_off = false;
+        // Each program's own peak resident memory, read as it ends (see
+        // ExitReport::peak_kb): the programs are traced for their end.
+        bool peak = false;
     };
 
     Session(const Tools& tools, const Options& options);
@@ -105,9 +111,14 @@ public:
     // Sends the bytes as typed; returns the moment just before.
     Time type(std::string_view bytes);
     // Pastes `bytes` while the program's output is read all the while, then
-    // reads on until nothing arrives for `quiet`. Returns the start of the
-    // paste and the arrival of the last output.
-    std::pair<Time, Time> paste(std::string_view bytes, Milliseconds quiet);
+    // reads on until the program `reader` has read them all and nothing
+    // arrives for `quiet`.
+    struct Pasted {
+        Time start;
+        Time read;  // when `reader` had read the whole paste
+        Time last;  // the arrival of the last output, or the start
+    };
+    Pasted paste(std::string_view bytes, pid_t reader, Milliseconds quiet);
 
     // Reads output until `condition` holds; returns when the output that made
     // it hold arrived. Throws BenchFailure, naming `what`, when it does not.

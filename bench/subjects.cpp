@@ -54,9 +54,9 @@ std::string question_frame_bottom() {
 
 }  // namespace
 
-Subject program_subject(const std::filesystem::path& binary) {
+Subject program_subject(const std::filesystem::path& binary, std::string name) {
     // No argument: the banner ending, whose pause is the shorter.
-    return Subject{"quarre-setup", SubjectKind::Program, {{binary.string()}}};
+    return Subject{std::move(name), SubjectKind::Program, {{binary.string()}}};
 }
 
 Subject floor_subject(const std::filesystem::path& floor, std::string screen) {

@@ -40,7 +40,7 @@ inline constexpr std::array<Question, std::size(kAnswers)> kQuestions = [] {
 inline constexpr int kQuestionCount = static_cast<int>(std::size(kQuestions));
 
 enum class SubjectKind {
-    Program,   // quarre-setup
+    Program,   // quarre-setup, either build
     Floor,     // one prepared screen in one write
     Dialog,    // nine dialog input boxes
     Whiptail,  // nine whiptail input boxes, one after the other
@@ -55,7 +55,9 @@ struct Subject {
     bool is_peer() const { return kind == SubjectKind::Dialog || kind == SubjectKind::Whiptail; }
 };
 
-Subject program_subject(const std::filesystem::path& binary);
+// quarre-setup as the project builds it (static), or, named "packaged", as the
+// Debian package has it (dynamic, position-independent, bound at start).
+Subject program_subject(const std::filesystem::path& binary, std::string name = "quarre-setup");
 Subject floor_subject(const std::filesystem::path& floor, std::string screen);
 Subject dialog_subject(const std::filesystem::path& dialog);
 Subject chained_dialog_subject(const std::filesystem::path& dialog);

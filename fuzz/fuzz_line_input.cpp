@@ -4,8 +4,9 @@
 // Arbitrary terminal bytes through the real key decoder into read_answer.
 //
 // The input, front to back:
-//   1 byte   prompt length (low four bits), then that many prompt bytes, any
-//            value (bell, line breaks and cursor-left included);
+//   1 byte   prompt length (low four bits) and whether a multiplexer stands
+//            between (bit 4), then that many prompt bytes, any value (bell,
+//            line breaks and cursor-left included);
 //   2 bytes  the row and column where the first prompt starts;
 //   then chunks, each a header byte and up to 16 bytes: the low four bits
 //            are the length less one, the high four bits choose the pause
@@ -48,8 +49,8 @@ struct Chunk {
 // runs out, as the real keyboard's poll would.
 class DecodingKeyboard : public Keyboard {
 public:
-    DecodingKeyboard(testing::FakeTimer& timer, std::vector<Chunk> chunks)
-        : timer_(timer), chunks_(std::move(chunks)) {}
+    DecodingKeyboard(testing::FakeTimer& timer, std::vector<Chunk> chunks, bool behind_multiplexer)
+        : timer_(timer), chunks_(std::move(chunks)), decoder_(behind_multiplexer) {}
 
     Wake wait_key(std::optional<TimePoint> deadline, Key& key) override {
         for (;;) {
@@ -123,7 +124,9 @@ bool has_enter(const std::vector<Key>& keys) {
 
 int fuzz_line_input(std::span<const std::uint8_t> input) {
     ByteReader reader(input);
-    const std::span<const std::uint8_t> prompt_bytes = reader.take(reader.byte() & 0x0F);
+    const std::uint8_t first = reader.byte();
+    const bool behind_multiplexer = (first & 0x10) != 0;
+    const std::span<const std::uint8_t> prompt_bytes = reader.take(first & 0x0F);
     const std::string prompt(prompt_bytes.begin(), prompt_bytes.end());
     const int row = reader.byte() % kScreenRows + 1;
     const int column = reader.byte() % kScreenColumns + 1;
@@ -138,7 +141,7 @@ int fuzz_line_input(std::span<const std::uint8_t> input) {
         chunks.push_back(Chunk{arrival, {bytes.begin(), bytes.end()}});
     }
 
-    DecodingKeyboard keyboard(machine.timer, std::move(chunks));
+    DecodingKeyboard keyboard(machine.timer, std::move(chunks), behind_multiplexer);
     CheckingDisplay display(machine.display);
     Platform platform{display, keyboard, machine.timer, machine.signals, machine.files};
     Console console(platform);

@@ -11,7 +11,7 @@
 namespace quarre::posix {
 namespace {
 
-constexpr std::string_view kAclName = "system.posix_acl_access";
+constexpr char kAclName[] = "system.posix_acl_access";
 constexpr std::string_view kCopiedPrefixes[] = {"user.", "security."};
 
 // The kernel's ACL attribute: a version word, then entries of a tag, a
@@ -143,6 +143,11 @@ mode_t narrowest_mode(const std::optional<std::vector<ExtendedAttribute>>& attri
         return mode_without_acl(bytes, mode).value_or(mode & kOwnerBits);
     }
     return mode;
+}
+
+int drop_inherited_acl(int fd) {
+    if (::fremovexattr(fd, kAclName) == 0 || errno == ENODATA || errno == ENOTSUP) return 0;
+    return errno;
 }
 
 void copy_attributes(int fd, const std::vector<ExtendedAttribute>& attributes) {

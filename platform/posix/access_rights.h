@@ -40,6 +40,11 @@ std::optional<mode_t> mode_without_acl(std::span<const std::uint8_t> acl, mode_t
 // are unknown.
 mode_t narrowest_mode(const std::optional<std::vector<ExtendedAttribute>>& attributes, mode_t mode);
 
+// Removes the ACL that the file open as `fd` got from its directory's
+// default ACL, so that its rights are its mode's alone; 0, or the errno of a
+// removal that failed (none to remove is no failure).
+int drop_inherited_acl(int fd);
+
 // Copies `attributes` to the file open as `fd`. An ACL refused leaves the
 // mode that narrowest_mode gave; an attribute that grants no rights and is
 // refused (a file system without user attributes, a security label the

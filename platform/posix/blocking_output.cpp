@@ -2,7 +2,10 @@
 // SPDX-License-Identifier: MIT
 
 // The grace's state lives in signal flags, which the handlers and the run
-// both read; the run changes it only with every signal blocked.
+// both read; the run changes it only with every signal blocked. The grace
+// takes SIGALRM whatever the program found it to be (ignored, blocked): its
+// own action while the run ends, unblocked within each guarded write, and
+// what was found put back afterwards.
 #include "platform/posix/blocking_output.h"
 
 #include <sys/time.h>
@@ -47,18 +50,26 @@ itimerval limit_timer(suseconds_t microseconds) {
 }
 
 // With every signal blocked. The run ends for a signal: the writes of its
-// last frames get their grace.
-void start_ending_grace() {
-    if (write_limit != kNoLimit) return;
+// last frames get their grace. Where no timer can be set the output is
+// given up at once, and false tells a write under way that nothing will cut
+// it short.
+bool start_ending_grace() {
+    if (write_limit != kNoLimit) return true;
     const struct sigaction action = write_limit_action();
     struct sigaction found {};
-    if (::sigaction(SIGALRM, &action, &found) != 0) return;
-    if (alarm_taken == 0) {
-        alarm_found = found;
-        alarm_taken = 1;
-    }
     const itimerval timer = limit_timer(kEndingGrace);
-    if (::setitimer(ITIMER_REAL, &timer, nullptr) == 0) write_limit = kLimitRunning;
+    if (::sigaction(SIGALRM, &action, &found) == 0) {
+        if (alarm_taken == 0) {
+            alarm_found = found;
+            alarm_taken = 1;
+        }
+        if (::setitimer(ITIMER_REAL, &timer, nullptr) == 0) {
+            write_limit = kLimitRunning;
+            return true;
+        }
+    }
+    write_limit = kLimitPassed;
+    return false;
 }
 
 // A grace that has passed stays passed: the output is given up.
@@ -78,14 +89,18 @@ BlockingOutput::BlockingOutput(PosixSignals& signals) {
     (void)::sigprocmask(SIG_BLOCK, &all, &mask_);  // cannot fail, as below: the requests are valid
     writing_output = 1;
     // The run is ending: the write must not wait for a terminal that may never read again.
-    if (signals.termination_request() != 0) start_ending_grace();
-    (void)::sigprocmask(SIG_SETMASK, &mask_, nullptr);
+    if (signals.termination_request() != 0) (void)start_ending_grace();  // one that cannot start has given up
+    // SIGALRM reaches the grace even where the program was started with it
+    // blocked; while it is not the grace's, it keeps the action found.
+    sigset_t during = mask_;
+    sigdelset(&during, SIGALRM);
+    (void)::sigprocmask(SIG_SETMASK, &during, nullptr);
 }
 
 BlockingOutput::~BlockingOutput() {
     sigset_t all;
     sigfillset(&all);
-    (void)::sigprocmask(SIG_BLOCK, &all, &mask_);
+    (void)::sigprocmask(SIG_BLOCK, &all, nullptr);
     writing_output = 0;
     pause_ending_grace();
     (void)::sigprocmask(SIG_SETMASK, &mask_, nullptr);
@@ -93,9 +108,7 @@ BlockingOutput::~BlockingOutput() {
 
 bool BlockingOutput::given_up() const { return write_limit == kLimitPassed; }
 
-void give_the_output_its_grace() {
-    if (writing_output != 0) start_ending_grace();
-}
+bool give_the_output_its_grace() { return writing_output == 0 || start_ending_grace(); }
 
 void write_briefly(int fd, const char* bytes, std::size_t size) {
     const struct sigaction action = write_limit_action();

@@ -3,8 +3,9 @@
 
 // Writes to a terminal that may have stopped reading, and how they are cut
 // short so that the run can still end: a timer whose SIGALRM, handled without
-// SA_RESTART, makes a blocked write return. The terminal's open file, which
-// the shell shares, is never touched. What a signal handler calls here is
+// SA_RESTART, makes a blocked write return, whatever the program inherited of
+// SIGALRM (ignored, blocked). The terminal's open file, which the shell
+// shares, is never touched. What a signal handler calls here is
 // async-signal-safe; the handlers of the terminating signals and the stops
 // run with every signal blocked, so one at a time.
 #pragma once
@@ -38,7 +39,9 @@ private:
 };
 
 // For a terminating signal's handler: a write under way gets its grace.
-void give_the_output_its_grace();
+// False when it cannot (no timer can be set): nothing will then cut that
+// write short, and the handler must end the process itself.
+[[nodiscard]] bool give_the_output_its_grace();
 
 // For the handlers of a crash and a stop: what the terminal does not take
 // within a moment is dropped, so that a terminal that has stopped reading

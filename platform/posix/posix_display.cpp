@@ -5,7 +5,6 @@
 
 #include <poll.h>
 #include <sys/ioctl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -25,19 +24,12 @@ constexpr unsigned char kQuitCharacter = 28;  // Ctrl+\, the break key
 constexpr TimePoint kEndingGrace = std::chrono::milliseconds(250);
 
 // Whether LF only moves the cursor down: true unless the output is a terminal
-// whose output processing this program does not switch off. Input and output
-// on one device (the usual terminal) settle it without asking either whether
-// it is a terminal.
-bool line_feed_moves(int input_fd, int output_fd) {
-    struct stat input {};
-    struct stat output {};
-    const bool output_known = ::fstat(output_fd, &output) == 0;
-    if (output_known && !S_ISCHR(output.st_mode)) return true;  // a file or a pipe
-    if (output_known && ::fstat(input_fd, &input) == 0 && S_ISCHR(input.st_mode) &&
-        input.st_rdev == output.st_rdev)
-        return true;  // the terminal whose processing is switched off, or no terminal at all
-    if (::isatty(output_fd) != 1) return true;
-    return false;  // another terminal, or one whose settings stay as found
+// that processes its output, which may turn LF into CR LF. Read once the
+// input's settings are set, so that one terminal for input and output shows
+// its processing switched off, and a file or a pipe answers no terminal.
+bool line_feed_moves(int output_fd) {
+    termios output{};
+    return ::tcgetattr(output_fd, &output) != 0 || (output.c_oflag & OPOST) == 0;
 }
 
 int set_settings(int fd, int when, const termios& settings) {
@@ -76,10 +68,7 @@ termios raw_mode_of(const termios& found) {
 }
 
 PosixDisplay::PosixDisplay(PosixSignals& signals, vt::TerminalStyle style, int input_fd, int output_fd)
-    : signals_(signals),
-      input_fd_(input_fd),
-      output_fd_(output_fd),
-      encoder_(style, line_feed_moves(input_fd, output_fd)) {}
+    : signals_(signals), input_fd_(input_fd), output_fd_(output_fd), encoder_(style) {}
 
 PosixDisplay::~PosixDisplay() {
     if (!open_) return;
@@ -99,6 +88,7 @@ void PosixDisplay::open() {
         settings_changed_ = true;
         register_terminal_for_crash(input_fd_, found_, output_fd_, hand_back_sequence());
     }
+    encoder_.set_line_feed_moves(line_feed_moves(output_fd_));
     open_ = true;
     encoder_.start(pending_);
     // Whatever size changes happened before now are seen in this reading.

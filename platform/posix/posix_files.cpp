@@ -24,6 +24,9 @@ namespace {
 // A chain of links longer than this is a loop, or a trap.
 constexpr int kMaxLinkLevels = 8;
 constexpr std::string_view kTemporarySuffix = ".XXXXXX";
+// A file that replaces another is made for its owner alone, and takes the
+// old file's rights before anything is written; a new one is made as any
+// new file is, with the umask or the directory's default ACL.
 constexpr mode_t kTemporaryMode = 0600;
 constexpr mode_t kNewFileMode = 0666;
 constexpr mode_t kPermissionBits = 0777;
@@ -100,22 +103,16 @@ int refusal(const Target& target) {
     return 0;
 }
 
-mode_t current_umask() {
-    const mode_t mask = ::umask(0);
-    (void)::umask(mask);  // gives back the 0 set above
-    return mask;
-}
-
 // Gives the new file the owner, group, permission bits and extended
-// attributes of the one it replaces, or the mode a newly created file would
-// get. Where the process may not give a file away (EPERM), the owner and
-// group stay the process's; a mode that cannot be set fails the create, as
-// the file would keep the temporary file's 0600.
+// attributes of the one it replaces; a file that replaces none keeps what
+// its create gave it. Where the process may not give a file away (EPERM),
+// the owner and group stay the process's; a mode that cannot be set fails
+// the create, as the file would keep the temporary file's 0600. What the
+// directory handed down (a default ACL) goes first: the old file's rights
+// win over it, also where its own ACL cannot be copied.
 int take_over_attributes(int fd, const Target& target) {
-    if (!target.exists) {
-        if (::fchmod(fd, kNewFileMode & ~current_umask()) != 0) return errno;
-        return 0;
-    }
+    if (!target.exists) return 0;
+    if (const int failed = drop_inherited_acl(fd); failed != 0) return failed;
     struct stat own {};
     if (::fstat(fd, &own) != 0) return errno;
     if (own.st_uid != target.status.st_uid || own.st_gid != target.status.st_gid) {
@@ -138,9 +135,9 @@ int take_over_attributes(int fd, const Target& target) {
 // O_TMPFILE: a killed run then leaves nothing behind) and the process can
 // give it a name later through /proc/self/fd; -1 where not, and the named
 // temporary file says what is wrong.
-int open_unnamed(const std::string& directory) {
+int open_unnamed(const std::string& directory, mode_t mode) {
 #ifdef O_TMPFILE
-    const int fd = ::open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, kTemporaryMode);
+    const int fd = ::open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
     if (fd < 0) return -1;
     if (::access("/proc/self/fd", X_OK) != 0) {
         (void)::close(fd);  // best effort: a named file is made instead
@@ -149,6 +146,7 @@ int open_unnamed(const std::string& directory) {
     return fd;
 #else
     (void)directory;
+    (void)mode;
     return -1;
 #endif
 }
@@ -182,13 +180,12 @@ int link_unnamed(int fd, std::string& pattern) {
 // for a leftover in the moment between its create and its lock; then its
 // name has gone once the lock is held, and another is made. The descriptor,
 // or -1 and errno.
-int create_named(std::string& pattern) {
+int create_named(std::string& pattern, mode_t mode) {
     std::random_device random;
     for (int attempt = 0; attempt < kNameTries; ++attempt) {
         randomise(pattern, random);
         register_temporary_file(pattern.c_str());
-        const int fd =
-            ::open(pattern.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kTemporaryMode);
+        const int fd = ::open(pattern.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd < 0) {
             const int error = errno;
             forget_temporary_file();
@@ -271,7 +268,8 @@ Outcome<FileHandle> PosixFileSystem::create_replacement(std::string_view name) {
     remove_leftovers(directory, base_of(name));
     std::string temporary = directory == "." ? std::string() : directory + "/";
     temporary.append(".").append(base_of(name)).append(kTemporarySuffix);
-    int fd = open_unnamed(directory);
+    const mode_t mode = target.exists ? kTemporaryMode : kNewFileMode;
+    int fd = open_unnamed(directory, mode);
     const bool unnamed = fd >= 0;
     if (unnamed) {
         // Locked before it has a name, so no clean-up ever takes it for a
@@ -279,7 +277,7 @@ Outcome<FileHandle> PosixFileSystem::create_replacement(std::string_view name) {
         // through the link. Without locks, as for a named file.
         (void)hold_temporary_lock(fd);
     } else {
-        fd = create_named(temporary);
+        fd = create_named(temporary, mode);
         if (fd < 0) return {{}, file_fault_of(errno)};
     }
 

@@ -7,6 +7,8 @@
 // clean up after a crash (crash_cleanup.h).
 #include "platform/posix/signals.h"
 
+#include <unistd.h>
+
 #include <array>
 #include <cerrno>
 #include <memory>
@@ -36,11 +38,22 @@ extern "C" void on_break(int) {
     errno = saved_errno;
 }
 
+// Where the run cannot end on its way, as after a crash: the terminal and
+// the temporary file put back, then the death of the signal kept.
+[[noreturn]] void end_at_once() {
+    const int signal = terminate_flag;
+    clean_up_after_crash();
+    die_of_signal(signal);
+    ::_exit(128 + signal);
+}
+
 extern "C" void on_terminate(int signal) {
     int saved_errno = errno;
     if (terminate_flag == 0) terminate_flag = signal;
-    // A write the terminal does not take gets its grace, so that the run can end.
-    give_the_output_its_grace();
+    // A write the terminal does not take gets its grace, so that the run can
+    // end; one that nothing can cut short (no timer to be had) would hold the
+    // run for as long as the terminal reads nothing.
+    if (!give_the_output_its_grace()) end_at_once();
     wake_waits();
     errno = saved_errno;
 }
@@ -122,6 +135,9 @@ constexpr Handling kHandlings[] = {
 #endif
 #ifdef SIGSTKFLT
     {SIGSTKFLT, Role::KeepIgnoredTerminate},
+#endif
+#ifdef SIGEMT
+    {SIGEMT, Role::KeepIgnoredTerminate},  // mips, sparc, alpha
 #endif
     {SIGWINCH, Role::Resize},
     {SIGCONT, Role::Resume},

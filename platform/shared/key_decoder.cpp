@@ -15,6 +15,17 @@ constexpr bool is_printable(std::uint8_t byte) { return byte >= 0x20 && byte <= 
 
 constexpr Key character(std::uint8_t code) { return Key{Key::Kind::Character, code}; }
 
+// Enter and Backspace, whichever byte the terminal sends for them.
+constexpr bool is_editing_key(std::uint8_t byte) {
+    return byte == kCodeEnter || byte == kCodeLineFeed || byte == kDelete || byte == kCodeBackspace;
+}
+
+// The bytes that end the ESC O keys a multiplexer sends: the arrows, End,
+// Home and F1-F4.
+constexpr bool ends_multiplexer_ss3_key(std::uint8_t byte) {
+    return (byte >= 'A' && byte <= 'D') || byte == 'F' || byte == 'H' || (byte >= 'P' && byte <= 'S');
+}
+
 }  // namespace
 
 void KeyDecoder::feed(std::span<const std::uint8_t> bytes, TimePoint now) {
@@ -68,7 +79,7 @@ void KeyDecoder::take(std::uint8_t byte) {
             } else if (byte == kCodeEscape) {
                 // Esc pressed twice: the first one counts, the second waits.
                 push(character(kCodeEscape));
-            } else if (behind_multiplexer_ && is_printable(byte)) {
+            } else if (behind_multiplexer_ && (is_printable(byte) || is_editing_key(byte))) {
                 // The multiplexer held the Esc until this key came.
                 push(character(kCodeEscape));
                 state_ = State::Ground;
@@ -90,7 +101,14 @@ void KeyDecoder::take(std::uint8_t byte) {
             }
             return;
         case State::Ss3:
-            if (is_digit_parameter(byte)) {
+            if (behind_multiplexer_ && plain_ && !ends_multiplexer_ss3_key(byte)) {
+                // No key a multiplexer sends: Esc held back, then O and this
+                // byte typed.
+                push(character(kCodeEscape));
+                push(character('O'));
+                state_ = State::Ground;
+                take_ground(byte);
+            } else if (is_digit_parameter(byte)) {
                 plain_ = false;
             } else if (is_final(byte)) {
                 end_sequence(byte);

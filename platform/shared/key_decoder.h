@@ -24,8 +24,9 @@ public:
     // `behind_multiplexer`: a terminal multiplexer (tmux, GNU screen) stands
     // between the terminal and the program. It holds an Esc for its own
     // escape time and sends it together with the key that follows, so ESC
-    // and a printable byte at once are Esc and that key there, not an Alt
-    // combination.
+    // and a printable byte, Enter or Backspace at once are Esc and that key
+    // there, not an Alt combination; and ESC O with a byte that ends none of
+    // the multiplexer's own ESC O keys is Esc, then O and that byte.
     explicit KeyDecoder(bool behind_multiplexer = false) : behind_multiplexer_(behind_multiplexer) {}
 
     // Decodes `bytes`, read at `now`.

@@ -30,6 +30,8 @@ public:
     // `line_feed_moves`: LF may move the cursor down, as it does when the
     // terminal does no output processing.
     explicit FrameEncoder(TerminalStyle style, bool line_feed_moves = true);
+    // Settles it anew, before the first frame: the terminal's settings tell.
+    void set_line_feed_moves(bool moves) { line_feed_moves_ = moves; }
 
     // Takes the terminal over: scrolling region reset, autowrap off, cursor hidden.
     void start(std::string& out);

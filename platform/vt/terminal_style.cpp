@@ -36,12 +36,6 @@ bool is_set(const char* value) { return value != nullptr && *value != '\0'; }
 
 std::string_view value_of(const char* value) { return value == nullptr ? "" : value; }
 
-// GNU screen's own terminal types: "screen" and "screen.<outer terminal>".
-bool inside_gnu_screen(const TerminalEnvironment& environment) {
-    std::string_view term = value_of(environment.term);
-    return is_set(environment.sty) && (term == "screen" || term.starts_with("screen."));
-}
-
 // tmux is the multiplexer nearest the program. GNU screen started inside tmux
 // inherits TMUX, and tmux started inside GNU screen inherits STY: with both
 // set, only a TERM that names tmux says tmux is inside (tmux's TERM may be
@@ -68,9 +62,12 @@ ColourMode colour_mode_for(const TerminalEnvironment& environment,
     bool no_colour = entry && entry->colours ? *entry->colours < kFewestColours
                                              : term_has_no_colour(value_of(environment.term));
     if (no_colour) return ColourMode::Monochrome;
-    // GNU screen passes its outer terminal's COLORTERM in but shows no 24-bit colour.
+    // GNU screen passes its outer terminal's COLORTERM in but shows no 24-bit
+    // colour, and a multiplexer inside it shows no more than screen does.
+    // Its TERM is the user's to choose (screen-256color, screen-bce, or
+    // tmux's own inside it): STY alone says screen is in the chain.
     std::string_view colours = value_of(environment.colorterm);
-    if ((colours == "truecolor" || colours == "24bit") && !inside_gnu_screen(environment))
+    if ((colours == "truecolor" || colours == "24bit") && !is_set(environment.sty))
         return ColourMode::TrueColour;
     return ColourMode::Ansi16;
 }

@@ -12,13 +12,9 @@ ConsoleOutput::ConsoleOutput() {
         handle_ = output;
         return;
     }
-    handle_ = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                          nullptr, OPEN_EXISTING, 0, nullptr);
-    opened_ = handle_ != INVALID_HANDLE_VALUE;
-}
-
-ConsoleOutput::~ConsoleOutput() {
-    if (opened_) (void)CloseHandle(handle_);  // best effort: the process is done with it
+    opened_.reset(CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, 0, nullptr));
+    handle_ = opened_ ? opened_.get() : INVALID_HANDLE_VALUE;
 }
 
 }  // namespace quarre::windows

@@ -8,21 +8,22 @@
 
 #include <windows.h>
 
+#include "platform/windows/unique_handle.h"
+
 namespace quarre::windows {
 
 class ConsoleOutput {
 public:
     ConsoleOutput();
-    ~ConsoleOutput();
     ConsoleOutput(const ConsoleOutput&) = delete;
     ConsoleOutput& operator=(const ConsoleOutput&) = delete;
 
     // INVALID_HANDLE_VALUE when there is no console to draw on.
-    HANDLE handle() const { return handle_; }
+    [[nodiscard]] HANDLE handle() const { return handle_; }
 
 private:
     HANDLE handle_ = INVALID_HANDLE_VALUE;
-    bool opened_ = false;  // CONOUT$, opened here
+    UniqueHandle opened_;  // CONOUT$, opened here
 };
 
 }  // namespace quarre::windows

@@ -15,12 +15,18 @@ ConsoleState crash_console;
 std::atomic<bool> console_registered{false};
 
 wchar_t registered_path[MAX_PATH];
+HANDLE registered_file = nullptr;
 std::atomic<bool> path_registered{false};
 
 LONG WINAPI on_crash(EXCEPTION_POINTERS*) {
     // Best effort, like all of the crash's clean-up: the process is dying.
     if (console_registered.exchange(false)) restore_console(crash_console);
-    if (path_registered.exchange(false)) (void)DeleteFileW(registered_path);
+    if (path_registered.exchange(false)) {
+        // Closed by hand, not by its owner, which the crash may have broken:
+        // a file open without delete sharing cannot be deleted.
+        (void)CloseHandle(registered_file);
+        (void)DeleteFileW(registered_path);
+    }
     return EXCEPTION_CONTINUE_SEARCH;
 }
 
@@ -45,8 +51,9 @@ void register_console_for_crash(const ConsoleState& state) {
 
 void forget_console_for_crash() { console_registered = false; }
 
-void register_temporary_file(const wchar_t* path) {
+void register_temporary_file(const wchar_t* path, HANDLE file) {
     path_registered = false;
+    registered_file = file;
     // A cut path would name another file.
     const std::size_t length = std::wcslen(path);
     if (length >= MAX_PATH) return;

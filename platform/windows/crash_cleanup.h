@@ -28,9 +28,10 @@ void restore_console(const ConsoleState& state);
 void register_console_for_crash(const ConsoleState& state);
 void forget_console_for_crash();
 
-// Remembers the temporary file to delete if the process dies before it is
-// committed or discarded; a path too long for the fixed buffer is not registered.
-void register_temporary_file(const wchar_t* path);
+// Remembers the temporary file to close and delete if the process dies before
+// it is committed or discarded; a path too long for the fixed buffer is not
+// registered.
+void register_temporary_file(const wchar_t* path, HANDLE file);
 void forget_temporary_file();
 
 // Installs the filter for the lifetime of the object.

@@ -13,6 +13,6 @@ namespace quarre::windows {
 
 // The fault a system error code stands for: None for 0, Other for one
 // without a row.
-FileFault file_fault_of(DWORD error);
+[[nodiscard]] FileFault file_fault_of(DWORD error);
 
 }  // namespace quarre::windows

@@ -10,7 +10,7 @@ namespace quarre::windows {
 
 struct InputReader::Shared {
     HANDLE input = nullptr;
-    HANDLE ready = nullptr;  // manual reset: set while something waits
+    UniqueHandle ready;  // manual reset: set while something waits
     SRWLOCK lock = SRWLOCK_INIT;
     std::vector<std::uint8_t> bytes;
     bool ended = false;
@@ -23,30 +23,26 @@ constexpr DWORD kStopWait = 200;  // milliseconds for the thread to see its read
 
 InputReader::InputReader(HANDLE input) : shared_(std::make_unique<Shared>()) {
     shared_->input = input;
-    shared_->ready = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    if (shared_->ready != nullptr) thread_ = CreateThread(nullptr, 0, read_loop, shared_.get(), 0, nullptr);
-    if (thread_ == nullptr) {
-        const DWORD error = GetLastError();
-        if (shared_->ready != nullptr) (void)CloseHandle(shared_->ready);  // best effort: `error` is reported
-        throw std::system_error(static_cast<int>(error), std::system_category());
-    }
+    shared_->ready.reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    if (shared_->ready) thread_.reset(CreateThread(nullptr, 0, read_loop, shared_.get(), 0, nullptr));
+    // The event, made or not, goes with `shared_`.
+    if (!thread_) throw std::system_error(static_cast<int>(GetLastError()), std::system_category());
 }
 
 InputReader::~InputReader() {
     // Fails when no read is pending; the wait below tells whether the thread
     // has stopped, and what it uses is kept if not.
-    (void)CancelSynchronousIo(thread_);
-    const bool stopped = WaitForSingleObject(thread_, kStopWait) == WAIT_OBJECT_0;
-    (void)CloseHandle(thread_);  // best effort, as every close here: nothing is left to tell
+    (void)CancelSynchronousIo(thread_.get());
+    const bool stopped = WaitForSingleObject(thread_.get(), kStopWait) == WAIT_OBJECT_0;
+    thread_.reset();
     if (!stopped) {
-        // The thread may still wake up in its read: what it uses stays.
+        // The thread may still wake up in its read: what it uses stays, its
+        // event open.
         [[maybe_unused]] Shared* kept = shared_.release();
-        return;
     }
-    (void)CloseHandle(shared_->ready);
 }
 
-HANDLE InputReader::ready_event() const { return shared_->ready; }
+HANDLE InputReader::ready_event() const { return shared_->ready.get(); }
 
 bool InputReader::take(std::vector<std::uint8_t>& bytes) {
     AcquireSRWLockExclusive(&shared_->lock);
@@ -54,7 +50,7 @@ bool InputReader::take(std::vector<std::uint8_t>& bytes) {
     shared_->bytes.clear();
     const bool ended = shared_->ended;
     // A reset that fails leaves the event set: the next wait looks again, at no bytes.
-    if (!ended) (void)ResetEvent(shared_->ready);
+    if (!ended) (void)ResetEvent(shared_->ready.get());
     ReleaseSRWLockExclusive(&shared_->lock);
     return ended;
 }
@@ -83,7 +79,7 @@ DWORD WINAPI InputReader::read_loop(void* state) {
             shared.error = error == ERROR_BROKEN_PIPE ? 0 : error;
         }
         // The reading thread has no one to tell: what it read stays for take().
-        (void)SetEvent(shared.ready);
+        (void)SetEvent(shared.ready.get());
         ReleaseSRWLockExclusive(&shared.lock);
         if (ended || (!read && error == ERROR_OPERATION_ABORTED)) return 0;
     }

@@ -12,6 +12,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/windows/unique_handle.h"
+
 namespace quarre::windows {
 
 class InputReader {
@@ -24,19 +26,19 @@ public:
     InputReader& operator=(const InputReader&) = delete;
 
     // Signalled while bytes or the end are waiting to be taken.
-    HANDLE ready_event() const;
+    [[nodiscard]] HANDLE ready_event() const;
     // Appends the bytes read so far to `bytes`; returns whether the input has
     // ended (its end, or a read that failed), with every byte before it taken.
-    bool take(std::vector<std::uint8_t>& bytes);
+    [[nodiscard]] bool take(std::vector<std::uint8_t>& bytes);
     // The system's code of the read that ended the input, 0 at its end.
-    DWORD error() const;
+    [[nodiscard]] DWORD error() const;
 
 private:
     struct Shared;
     static DWORD WINAPI read_loop(void* shared);
 
     std::unique_ptr<Shared> shared_;
-    HANDLE thread_ = nullptr;
+    UniqueHandle thread_;
 };
 
 }  // namespace quarre::windows

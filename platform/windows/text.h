@@ -11,8 +11,8 @@
 namespace quarre::windows {
 
 // In the console's OEM code page; a character it lacks becomes '?'.
-std::string oem_text(std::wstring_view text);
+[[nodiscard]] std::string oem_text(std::wstring_view text);
 // An ASCII name such as "QUARRE.CFG" as UTF-16.
-std::wstring wide_text(std::string_view ascii);
+[[nodiscard]] std::wstring wide_text(std::string_view ascii);
 
 }  // namespace quarre::windows

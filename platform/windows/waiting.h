@@ -16,14 +16,15 @@
 namespace quarre::windows {
 
 // The monotonic clock (QueryPerformanceCounter), in nanoseconds.
-TimePoint monotonic_now();
+[[nodiscard]] TimePoint monotonic_now();
 
 // The earlier of two deadlines, none being for ever.
-std::optional<TimePoint> earlier(std::optional<TimePoint> a, std::optional<TimePoint> b);
+[[nodiscard]] std::optional<TimePoint> earlier(std::optional<TimePoint> a, std::optional<TimePoint> b);
 
 // Sleeps until one of `handles` is signalled or `deadline` passes; returns
 // the index of the one signalled, none at the deadline. Throws
 // std::system_error when the wait itself fails.
-std::optional<std::size_t> wait_for(std::span<const HANDLE> handles, std::optional<TimePoint> deadline);
+[[nodiscard]] std::optional<std::size_t> wait_for(std::span<const HANDLE> handles,
+                                                  std::optional<TimePoint> deadline);
 
 }  // namespace quarre::windows

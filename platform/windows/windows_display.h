@@ -20,7 +20,7 @@ namespace quarre::windows {
 
 // The input mode of the run: no line editing, no echo, Ctrl+C not processed
 // (it is a key), no VT input or mouse; window size events on.
-DWORD run_input_mode(DWORD found);
+[[nodiscard]] DWORD run_input_mode(DWORD found);
 
 class WindowsDisplay final : public Display {
 public:

@@ -11,6 +11,7 @@
 
 #include "platform/windows/crash_cleanup.h"
 #include "platform/windows/file_faults.h"
+#include "platform/windows/leftovers.h"
 #include "platform/windows/text.h"
 
 namespace quarre::windows {
@@ -61,15 +62,15 @@ std::wstring temporary_name(std::wstring_view target, unsigned random) {
 
 WindowsFileSystem::~WindowsFileSystem() {
     // Best effort, as every clean-up of a temporary file: the run is over.
-    for (const auto& [id, replacement] : open_) {
-        (void)CloseHandle(replacement.handle);
+    for (auto& [id, replacement] : open_) {
+        replacement.handle.reset();  // a file still open cannot be deleted
         (void)DeleteFileW(replacement.temporary.c_str());
     }
     if (!open_.empty()) forget_temporary_file();
 }
 
 Outcome<FileHandle> WindowsFileSystem::create_replacement(std::string_view name) {
-    Replacement replacement{INVALID_HANDLE_VALUE, {}, full_path(wide_text(name))};
+    Replacement replacement{UniqueHandle(), {}, full_path(wide_text(name))};
     // Checked here, since the rename would replace a read-only file for an
     // administrator, and a directory is no file to replace. Nothing else of
     // the old file is kept: the new one is an ordinary file, neither hidden
@@ -78,18 +79,22 @@ Outcome<FileHandle> WindowsFileSystem::create_replacement(std::string_view name)
     if (attributes != INVALID_FILE_ATTRIBUTES &&
         (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0)
         return {{}, FileFault::AccessRefused};
+    // What killed runs left beside it goes first.
+    const std::size_t slash = replacement.target.find_last_of(L"\\/");
+    const std::size_t base = slash == std::wstring::npos ? 0 : slash + 1;
+    remove_leftovers(replacement.target.substr(0, base), std::wstring_view(replacement.target).substr(base));
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         unsigned random = 0;
         if (rand_s(&random) != 0) return {{}, FileFault::Other};
         replacement.temporary = temporary_name(replacement.target, random);
-        replacement.handle = CreateFileW(replacement.temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                         FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (replacement.handle != INVALID_HANDLE_VALUE) break;
+        replacement.handle.reset(CreateFileW(replacement.temporary.c_str(), GENERIC_WRITE, 0, nullptr,
+                                             CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (replacement.handle) break;
         if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS)
             return {{}, last_fault()};
     }
-    if (replacement.handle == INVALID_HANDLE_VALUE) return {{}, FileFault::Other};
-    register_temporary_file(replacement.temporary.c_str());
+    if (!replacement.handle) return {{}, FileFault::Other};
+    register_temporary_file(replacement.temporary.c_str(), replacement.handle.get());
     const int id = next_id_++;
     open_.emplace(id, std::move(replacement));
     return {FileHandle{id}, FileFault::None};
@@ -100,7 +105,7 @@ FileFault WindowsFileSystem::write(FileHandle file, std::span<const std::uint8_t
     if (found == open_.end()) return FileFault::Other;
     while (!bytes.empty()) {
         DWORD stored = 0;
-        if (!WriteFile(found->second.handle, bytes.data(), static_cast<DWORD>(bytes.size()), &stored,
+        if (!WriteFile(found->second.handle.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &stored,
                        nullptr))
             return last_fault();
         if (stored == 0) return FileFault::ShortWrite;
@@ -115,8 +120,9 @@ FileFault WindowsFileSystem::commit(FileHandle file) {
     Replacement replacement = std::move(found->second);
     open_.erase(found);
     FileFault fault = FileFault::None;
-    if (!FlushFileBuffers(replacement.handle)) fault = last_fault();
-    if (!CloseHandle(replacement.handle) && fault == FileFault::None) fault = last_fault();
+    if (!FlushFileBuffers(replacement.handle.get())) fault = last_fault();
+    // Closed here, not when `replacement` goes: its close may be the write that fails.
+    if (!replacement.handle.close() && fault == FileFault::None) fault = last_fault();
     if (fault == FileFault::None && !MoveFileExW(replacement.temporary.c_str(), replacement.target.c_str(),
                                                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         fault = last_fault();
@@ -133,7 +139,7 @@ void WindowsFileSystem::discard(FileHandle file) {
     if (found == open_.end()) return;
     // Best effort: a discard follows a failure or ends the run, and the target
     // is untouched either way.
-    (void)CloseHandle(found->second.handle);
+    found->second.handle.reset();
     (void)DeleteFileW(found->second.temporary.c_str());
     open_.erase(found);
     forget_temporary_file();

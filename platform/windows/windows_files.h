@@ -2,8 +2,8 @@
 // SPDX-License-Identifier: MIT
 
 // The file system of Windows: a file is replaced atomically through a
-// temporary file beside it, and the device is the volume of the current
-// directory.
+// temporary file beside it, which the next run removes should this one be
+// killed, and the device is the volume of the current directory.
 #pragma once
 
 #include <windows.h>
@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "platform/platform.h"
+#include "platform/windows/unique_handle.h"
 
 namespace quarre::windows {
 
@@ -33,7 +34,7 @@ public:
 
 private:
     struct Replacement {
-        HANDLE handle;
+        UniqueHandle handle;
         std::wstring temporary;  // the file being written
         std::wstring target;     // what it replaces once committed
     };
@@ -43,6 +44,6 @@ private:
 
 // The name of a temporary file beside `target`: ".", the target's name, "."
 // and six characters made from `random`.
-std::wstring temporary_name(std::wstring_view target, unsigned random);
+[[nodiscard]] std::wstring temporary_name(std::wstring_view target, unsigned random);
 
 }  // namespace quarre::windows

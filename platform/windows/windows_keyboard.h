@@ -16,8 +16,8 @@
 
 #include "platform/platform.h"
 #include "platform/shared/key_decoder.h"
-#include "platform/windows/control_events.h"
 #include "platform/windows/input_reader.h"
+#include "platform/windows/windows_signals.h"
 
 namespace quarre::windows {
 
@@ -35,7 +35,7 @@ public:
 
     // For a sleep that is not a key wait (a pause): what signals that input
     // has come, none once it has ended.
-    HANDLE input_event() const;
+    [[nodiscard]] HANDLE input_event() const;
     // Takes the input that has come into this keyboard's own queue, in order:
     // so Ctrl+\ and a resize are noticed during a pause as well, and the keys
     // stay queued for the next key wait.

@@ -7,10 +7,10 @@
 
 #include "platform/platform.h"
 #include "platform/windows/console_output.h"
-#include "platform/windows/control_events.h"
 #include "platform/windows/crash_cleanup.h"
 #include "platform/windows/windows_display.h"
 #include "platform/windows/windows_keyboard.h"
+#include "platform/windows/windows_signals.h"
 #include "platform/windows/windows_timer.h"
 
 namespace quarre::windows {

@@ -9,8 +9,8 @@
 #include <optional>
 
 #include "platform/platform.h"
-#include "platform/windows/control_events.h"
 #include "platform/windows/windows_keyboard.h"
+#include "platform/windows/windows_signals.h"
 
 namespace quarre::windows {
 

@@ -30,6 +30,7 @@
 
 #include "quarre_program.h"
 #include "required_tool.h"
+#include "support/acl_bytes.h"
 #include "support/test_names.h"
 #include "terminal_session.h"
 
@@ -80,9 +81,17 @@ std::string mounts_refused() {
 }
 
 // Every signal that ends the program, as the tests send them; some have no
-// name in every shell.
-constexpr int kEndingSignals[] = {SIGTERM, SIGHUP,  SIGINT,    SIGSEGV, SIGABRT, SIGUSR1, SIGUSR2,
-                                  SIGALRM, SIGXCPU, SIGVTALRM, SIGPROF, SIGPWR,  SIGIO,   SIGSTKFLT};
+// name in every shell, and SIGSTKFLT and SIGEMT only some machines.
+constexpr int kEndingSignals[] = {
+    SIGTERM,   SIGHUP,  SIGINT,    SIGSEGV, SIGABRT, SIGUSR1, SIGUSR2,
+    SIGALRM,   SIGXCPU, SIGVTALRM, SIGPROF, SIGPWR,  SIGIO,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGEMT
+    SIGEMT,
+#endif
+};
 
 std::string shell_signal_numbers() {
     std::string numbers;
@@ -562,31 +571,65 @@ TEST(Disk, AModeThatCannotBeSetFailsTheCreate) {
     EXPECT_EQ(directory_entries(directory.path()), std::vector<std::string>{"QUARRE.CFG"});
 }
 
-// An old file whose ACL cannot be copied to the new one: the new file's
-// group bits are the ACL's group entry, not its mask, so that nobody gains a
-// right; the run still writes the file.
-TEST(Disk, AnAclThatCannotBeCopiedGivesNoWiderRights) {
-    if (!fs::exists(kStrace)) GTEST_SKIP() << kStrace << " is not installed";
+// An old file whose ACL cannot be copied to the new one, in a directory that
+// hands down rights of its own (a default ACL): the new file's group bits
+// are the old ACL's group entry, not its mask, and nothing of what the
+// directory hands down stays, so that nobody gains a right; the run still
+// writes the file. Where even the handed-down ACL cannot be taken off, the
+// create fails and the old file stays.
+struct UncopiedAclCase {
+    std::string_view name;
+    std::string_view inject;
+    int error;  // the number of the error screen (a refusal); 0 for a file written
+};
+void PrintTo(const UncopiedAclCase& c, std::ostream* out) { *out << c.name; }
+
+class AnAclThatCannotBeCopied : public ::testing::TestWithParam<UncopiedAclCase> {};
+
+TEST_P(AnAclThatCannotBeCopied, GivesNoWiderRights) {
+    QUARRE_REQUIRE_TOOL(kStrace);
+    const UncopiedAclCase& c = GetParam();
     const TempDirectory directory;
     const fs::path file = directory.path() / "QUARRE.CFG";
+    if (!set_acl(directory.path().string(), kDefaultAcl,
+                 {{AclUserObject, 7}, {AclUser, 7, 2003}, {AclGroupObject, 5}, {AclMask, 7}, {AclOther, 5}}))
+        GTEST_SKIP() << "this file system has no ACLs";
     put(file, kOldFile);
     ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
-    const std::string acl = "setfacl -m u:nobody:rw '" + file.string() + "' 2>/dev/null";
-    if (std::system(acl.c_str()) != 0) GTEST_SKIP() << "setfacl is missing, or this file system has no ACLs";
+    const std::vector<AclEntry> old_acl = {
+        {AclUserObject, 6}, {AclUser, 6, 65534}, {AclGroupObject, 4}, {AclMask, 6}, {AclOther, 0}};
+    ASSERT_TRUE(set_acl(file.string(), kAccessAcl, old_acl));
 
     SessionOptions options = in_directory(directory.path());
     options.program = kStrace;
+    const std::string call(c.inject.substr(0, c.inject.find(':')));
     options.arguments = {
-        "-o", "/dev/null", "-e", "trace=fsetxattr", "-e", "inject=fsetxattr:error=EOPNOTSUPP", QUARRE_BINARY};
+        "-o", "/dev/null", "-e", "trace=" + call, "-e", "inject=" + std::string(c.inject), QUARRE_BINARY};
     options.environment = {"ASAN_OPTIONS=detect_leaks=0"};
     TerminalSession session(options);
-    EXPECT_EQ(answer_and_wait(session), exited_with(0)) << session.describe();
+    EXPECT_EQ(answer_and_wait(session), exited_with(c.error == 0 ? 0 : 1)) << session.describe();
+    EXPECT_EQ(directory_entries(directory.path()), std::vector<std::string>{"QUARRE.CFG"});
+    if (c.error != 0) {
+        expect_quit_after(session, c.error, "", 11);
+        EXPECT_EQ(file_contents(file), kOldFile);
+        const std::vector<std::uint8_t> bytes = acl_bytes(old_acl);
+        EXPECT_EQ(attribute_of(file.string(), kAccessAcl), std::string(bytes.begin(), bytes.end()));
+        return;
+    }
     EXPECT_EQ(file_contents(file), kDefaultFile);
     EXPECT_EQ(fs::status(file).permissions(),
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-    EXPECT_EQ(::getxattr(file.c_str(), "system.posix_acl_access", nullptr, 0), -1);
-    EXPECT_EQ(directory_entries(directory.path()), std::vector<std::string>{"QUARRE.CFG"});
+    EXPECT_EQ(attribute_of(file.string(), kAccessAcl), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(Faults, AnAclThatCannotBeCopied,
+                         ::testing::Values(UncopiedAclCase{"NotSupported", "fsetxattr:error=EOPNOTSUPP", 0},
+                                           UncopiedAclCase{"NoSpace", "fsetxattr:error=ENOSPC", 0},
+                                           UncopiedAclCase{"NotPermitted", "fsetxattr:error=EPERM", 0},
+                                           UncopiedAclCase{"InputOutput", "fsetxattr:error=EIO", 0},
+                                           UncopiedAclCase{"HandedDownAclKept", "fremovexattr:error=EPERM",
+                                                           75}),
+                         named_by(&UncopiedAclCase::name));
 
 // A QUARRE.CFG link that another user put into a sticky directory that
 // anybody may write is refused at the create: the run quits with 75 and

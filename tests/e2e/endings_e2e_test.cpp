@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "quarre_program.h"
+#include "required_tool.h"
 #include "support/test_names.h"
 #include "terminal_session.h"
 #include "unique_fd.h"
@@ -181,30 +182,51 @@ std::optional<bool> blocked_in_write(pid_t pid) {
     return first == std::to_string(SYS_write);
 }
 
+// The first child of `pid`, 0 when there is none to be seen.
+pid_t child_of(pid_t pid) {
+    std::ifstream file("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+    pid_t child = 0;
+    file >> child;
+    return child;
+}
+
 // A terminal that has stopped reading (a stalled ssh link, a paused pane):
 // the test reads nothing while the program repaints again and again (every
 // SIGCONT repaints the whole screen) until its output waits in a write. The
 // terminating signal must still end the run at once: settings back, no
-// temporary file, death by that signal.
+// temporary file, death by that signal. The same whatever the program
+// inherits of SIGALRM (ignored, blocked, or every signal blocked), and where
+// it cannot set a timer at all.
 struct StalledCase {
     std::string_view name;
     Moment moment;
     int signal;
+    std::vector<int> ignored_at_start{};
+    std::vector<int> blocked_at_start{};
+    bool timer_fails = false;  // every setitimer fails (EPERM, injected by strace)
 };
 void PrintTo(const StalledCase& c, std::ostream* out) { *out << c.name; }
 
 class StalledTerminal : public testing::TestWithParam<StalledCase> {};
 
+constexpr const char* kStrace = "/usr/bin/strace";
+
+std::vector<int> every_signal() {
+    std::vector<int> signals;
+    for (int signal = 1; signal < NSIG; ++signal) signals.push_back(signal);
+    return signals;
+}
+
 enum class Stall { Blocked, NeverFilled, CannotTell };
 
-// Repaints until the program's output waits in a write that the terminal,
+// Repaints until the output of `program` waits in a write that the terminal,
 // which this test does not read, does not take.
-Stall stall_output(TerminalSession& session) {
+Stall stall_output(pid_t program) {
     using namespace std::chrono_literals;
     for (int repaint = 0; repaint < 2000; ++repaint) {
-        session.send_signal(SIGCONT);
+        if (::kill(program, SIGCONT) != 0) return Stall::CannotTell;
         std::this_thread::sleep_for(2ms);  // nothing to wait on: the kernel only shows the state
-        const std::optional<bool> in_write = blocked_in_write(session.pid());
+        const std::optional<bool> in_write = blocked_in_write(program);
         if (!in_write) return Stall::CannotTell;
         if (*in_write) return Stall::Blocked;
     }
@@ -213,16 +235,30 @@ Stall stall_output(TerminalSession& session) {
 
 TEST_P(StalledTerminal, CannotHoldATerminatingSignalOff) {
     const StalledCase& stalled = GetParam();
-    TerminalSession session(quarre_setup({"/S"}));
+    SessionOptions options = quarre_setup({"/S"});
+    options.ignored_signals = stalled.ignored_at_start;
+    options.blocked_signals = stalled.blocked_at_start;
+    if (stalled.timer_fails) {
+        QUARRE_REQUIRE_TOOL(kStrace);
+        options.program = kStrace;
+        options.arguments = {
+            "-o",          "/dev/null", "-e", "trace=setitimer", "-e", "inject=setitimer:error=EPERM",
+            QUARRE_BINARY, "/S"};
+        // LeakSanitizer cannot run under a tracer.
+        options.environment.push_back("ASAN_OPTIONS=detect_leaks=0");
+    }
+    TerminalSession session(options);
     ASSERT_TRUE(reach(session, stalled.moment)) << session.describe();
+    const pid_t program = stalled.timer_fails ? child_of(session.pid()) : session.pid();
+    ASSERT_GT(program, 0);
 
-    const Stall stall = stall_output(session);
+    const Stall stall = stall_output(program);
     if (stall == Stall::CannotTell) GTEST_SKIP() << "/proc/PID/syscall cannot be read here";
     ASSERT_EQ(stall, Stall::Blocked) << "the output never filled the terminal's buffer";
 
     const UniqueFd ended(static_cast<int>(::syscall(SYS_pidfd_open, session.pid(), 0)));
     ASSERT_GE(ended.get(), 0);
-    session.send_signal(stalled.signal);
+    ASSERT_EQ(::kill(program, stalled.signal), 0);
     // Still reading nothing: the program must end on its own.
     pollfd watch{ended.get(), POLLIN, 0};
     EXPECT_EQ(::poll(&watch, 1, 5000), 1) << "the signal did not end the run";
@@ -255,7 +291,7 @@ TEST_P(StalledTerminalSharedFile, KeepsItsFlagsThroughTheEnd) {
     const int found = session.shared_file_flags();
     ASSERT_EQ(found & O_NONBLOCK, 0);
 
-    const Stall stall = stall_output(session);
+    const Stall stall = stall_output(session.pid());
     if (stall == Stall::CannotTell) GTEST_SKIP() << "/proc/PID/syscall cannot be read here";
     ASSERT_EQ(stall, Stall::Blocked) << "the output never filled the terminal's buffer";
 
@@ -291,19 +327,28 @@ INSTANTIATE_TEST_SUITE_P(Moments, StalledTerminalSharedFile,
 
 INSTANTIATE_TEST_SUITE_P(
     Signals, StalledTerminal,
-    testing::Values(StalledCase{"SIGTERMAtAQuestion", Moment::AtAQuestion, SIGTERM},
-                    StalledCase{"SIGHUPAtAQuestion", Moment::AtAQuestion, SIGHUP},
-                    StalledCase{"SIGINTInTheHandOffPause", Moment::InTheHandOffPause, SIGINT},
-                    StalledCase{"SIGUSR1InTheHandOffPause", Moment::InTheHandOffPause, SIGUSR1}),
+    testing::Values(
+        StalledCase{"SIGTERMAtAQuestion", Moment::AtAQuestion, SIGTERM},
+        StalledCase{"SIGHUPAtAQuestion", Moment::AtAQuestion, SIGHUP},
+        StalledCase{"SIGINTInTheHandOffPause", Moment::InTheHandOffPause, SIGINT},
+        StalledCase{"SIGUSR1InTheHandOffPause", Moment::InTheHandOffPause, SIGUSR1},
+        StalledCase{"SIGTERMWithSIGALRMIgnored", Moment::AtAQuestion, SIGTERM, {SIGALRM}, {}},
+        StalledCase{"SIGTERMWithSIGALRMBlocked", Moment::AtAQuestion, SIGTERM, {}, {SIGALRM}},
+        StalledCase{
+            "SIGTERMWithSIGALRMIgnoredAndBlocked", Moment::AtAQuestion, SIGTERM, {SIGALRM}, {SIGALRM}},
+        StalledCase{"SIGTERMWithEverySignalBlockedAndSIGALRMIgnored",
+                    Moment::AtAQuestion,
+                    SIGTERM,
+                    {SIGALRM},
+                    every_signal()},
+        StalledCase{"SIGTERMWhereNoTimerCanBeSet", Moment::AtAQuestion, SIGTERM, {}, {}, true},
+        StalledCase{"SIGHUPWhereNoTimerCanBeSetInTheHandOffPause",
+                    Moment::InTheHandOffPause,
+                    SIGHUP,
+                    {SIGALRM},
+                    every_signal(),
+                    true}),
     named_by(&StalledCase::name));
-
-// The first child of `pid`, 0 when there is none to be seen.
-pid_t child_of(pid_t pid) {
-    std::ifstream file("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
-    pid_t child = 0;
-    file >> child;
-    return child;
-}
 
 // A stop from outside (kill -TSTP, or the kernel's SIGTTIN and SIGTTOU) under
 // a shell with job control: while the program is stopped the shell has the

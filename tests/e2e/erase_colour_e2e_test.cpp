@@ -222,7 +222,8 @@ INSTANTIATE_TEST_SUITE_P(
                                 "quarre-plain",
                                 {"COLORTERM=truecolor"},
                                 Shown::TrueColour},
-                    // GNU screen passes its outer terminal's COLORTERM in.
+                    // GNU screen passes its outer terminal's COLORTERM in, and
+                    // a tmux inside it shows no more colours than screen.
                     ColoursCase{"GNU screen, COLORTERM set",
                                 "screen",
                                 {std::string(kInsideScreen), "COLORTERM=truecolor"},
@@ -230,7 +231,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ColoursCase{"tmux inside GNU screen, COLORTERM set",
                                 "tmux-256color",
                                 {std::string(kInsideTmux), std::string(kInsideScreen), "COLORTERM=truecolor"},
-                                Shown::TrueColour}),
+                                Shown::Ansi16}),
     named_by(&ColoursCase::name));
 
 }  // namespace

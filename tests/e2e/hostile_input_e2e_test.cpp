@@ -213,7 +213,9 @@ INSTANTIATE_TEST_SUITE_P(
                             "3",
                             "com"},
                     EscCase{"LeftArrowInsideTmux", {"TMUX=/tmp/tmux-0/default,4242,0"}, "\x1b[D3", "co3"},
-                    EscCase{"Ss3LeftArrowInsideTmux", {"TMUX=/tmp/tmux-0/default,4242,0"}, "\x1bOD3", "co3"}),
+                    EscCase{"Ss3LeftArrowInsideTmux", {"TMUX=/tmp/tmux-0/default,4242,0"}, "\x1bOD3", "co3"},
+                    EscCase{"EscOAndALetterInsideGnuScreen", {"STY=4242.pts-0.host"}, "\x1bOd", "Od"},
+                    EscCase{"EscOAndALetterOutside", {}, "\x1bOd", "com"}),
     named_by(&EscCase::name));
 
 TEST(Window, FiftyResizesInARowEndWithTheRightFrame) {

@@ -37,9 +37,17 @@ std::vector<char*> pointers_to(std::vector<std::string>& texts) {
     return pointers;
 }
 
+// What the program inherits of signals: those of `ignored` (`ignored_count`
+// of them) ignored, `blocked` as its mask, every other action the default.
+struct StartingSignals {
+    const int* ignored;
+    std::size_t ignored_count;
+    sigset_t blocked;
+};
+
 // Runs in the child between fork and exec: async-signal-safe calls only.
 [[noreturn]] void become_program(int slave, int report_fd, const char* directory, const char* program,
-                                 char* const* argv, char* const* envp) {
+                                 char* const* argv, char* const* envp, const StartingSignals& signals) {
     // A fresh session whose controlling terminal is the slave, as a terminal
     // window's shell gives a program; it is then the foreground group.
     if (setsid() < 0 || ioctl(slave, TIOCSCTTY, 0) < 0) goto failed;
@@ -51,9 +59,11 @@ std::vector<char*> pointers_to(std::vector<std::string>& texts) {
         struct sigaction default_action {};
         default_action.sa_handler = SIG_DFL;
         for (int signal = 1; signal < NSIG; ++signal) sigaction(signal, &default_action, nullptr);
-        sigset_t none;
-        sigemptyset(&none);
-        sigprocmask(SIG_SETMASK, &none, nullptr);
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        for (std::size_t i = 0; i < signals.ignored_count; ++i)
+            sigaction(signals.ignored[i], &ignore, nullptr);
+        sigprocmask(SIG_SETMASK, &signals.blocked, nullptr);
     }
     execve(program, argv, envp);
 failed:
@@ -117,12 +127,15 @@ PtyProcess::PtyProcess(const Options& options) {
     const std::vector<char*> envp = pointers_to(environment_texts);
     const std::string directory = options.working_directory.string();
     const std::string program = options.program.string();
+    StartingSignals signals{options.ignored_signals.data(), options.ignored_signals.size(), {}};
+    sigemptyset(&signals.blocked);
+    for (int signal : options.blocked_signals) sigaddset(&signals.blocked, signal);
 
     pid_ = fork();
     if (pid_ < 0) throw_errno("fork");
     if (pid_ == 0)
         become_program(slave, report_write.get(), directory.c_str(), program.c_str(), argv.data(),
-                       envp.data());
+                       envp.data(), signals);
 
     if (options.keep_terminal)
         kept_terminal_ = std::move(slave_fd);

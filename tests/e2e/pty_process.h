@@ -54,6 +54,11 @@ public:
         // The test keeps an open file of the terminal, the one the program
         // shares, as the shell that started it would.
         bool keep_terminal = false;
+        // What the program inherits, as from a parent that set it so: these
+        // signals ignored and these blocked (the rest at their defaults and
+        // unblocked).
+        std::vector<int> ignored_signals{};
+        std::vector<int> blocked_signals{};
     };
 
     // Starts the program; throws std::system_error when it cannot be started.

@@ -76,6 +76,8 @@ TerminalSession::TerminalSession(SessionOptions options) : screen_(options.size)
         .working_directory = directory_,
         .size = options.size,
         .keep_terminal = options.keep_terminal,
+        .ignored_signals = options.ignored_signals,
+        .blocked_signals = options.blocked_signals,
     });
 }
 

@@ -52,6 +52,10 @@ struct SessionOptions {
     std::optional<std::filesystem::path> working_directory;
     // The test keeps the terminal's open file that the program shares.
     bool keep_terminal = false;
+    // Signals the program starts with ignored, and blocked, as a parent can
+    // leave them (nohup, a service manager, a shell's trap '' ...).
+    std::vector<int> ignored_signals{};
+    std::vector<int> blocked_signals{};
 };
 
 class TerminalSession {

@@ -21,6 +21,7 @@ constexpr Key ch(int code) { return Key{Key::Kind::Character, static_cast<std::u
 constexpr Key kLeft{Key::Kind::Left, 0};
 constexpr Key kOther{Key::Kind::Other, 0};
 constexpr Key kEnterKey = ch(13);
+constexpr Key kBackspaceKey = ch(8);
 constexpr Key kEscKey = ch(27);
 
 // One read of the terminal: its bytes and when they arrived.
@@ -228,11 +229,65 @@ const std::vector<MultiplexerCase> kMultiplexerCases = {
      {kEscKey, kEscKey, ch('3')}},
     {"lone ESC waits", {{0, "\x1b"}}, 49, {}, {}},
     {"lone ESC counts", {{0, "\x1b"}}, 50, {kEscKey}, {kEscKey}},
-    // Nothing printable after the ESC: an Alt combination everywhere.
-    {"ESC DEL", {{0, "\x1b\x7f"}}, {}, {kOther}, {kOther}},
-    {"ESC BS", {{0, "\x1b\b"}}, {}, {kOther}, {kOther}},
-    {"ESC CR", {{0, "\x1b\r"}}, {}, {kOther}, {kOther}},
+    // Esc and Enter or Backspace at once: Esc then that key behind a
+    // multiplexer, an Alt combination elsewhere.
+    {"ESC DEL", {{0, "\x1b\x7f"}}, {}, {kOther}, {kEscKey, kBackspaceKey}},
+    {"ESC BS", {{0, "\x1b\b"}}, {}, {kOther}, {kEscKey, kBackspaceKey}},
+    {"ESC CR", {{0, "\x1b\r"}}, {}, {kOther}, {kEscKey, kEnterKey}},
+    {"ESC LF", {{0, "\x1b\n"}}, {}, {kOther}, {kEscKey, kEnterKey}},
+    {"ESC CR LF", {{0, "\x1b\r\n"}}, {}, {kOther, kEnterKey}, {kEscKey, kEnterKey}},
+    {"ESC CR then LF", {{0, "\x1b\r"}, {5000, "\n"}}, {}, {kOther, kEnterKey}, {kEscKey, kEnterKey}},
+    {"ESC then CR at 49 ms", {{0, "\x1b"}, {49, "\r"}}, {}, {kOther}, {kEscKey, kEnterKey}},
+    {"com ESC DEL ESC CR",
+     {{0, "com\x1b\x7f\x1b\r"}},
+     {},
+     {ch('c'), ch('o'), ch('m'), kOther, kOther},
+     {ch('c'), ch('o'), ch('m'), kEscKey, kBackspaceKey, kEscKey, kEnterKey}},
+    // ESC O and a byte that ends none of the multiplexer's own ESC O keys:
+    // Esc, then O and that byte typed.
+    {"ESC O d",
+     {{0,
+       "\x1bO"
+       "d"}},
+     {},
+     {kOther},
+     {kEscKey, ch('O'), ch('d')}},
+    {"ESC O d split", {{0, "\x1bO"}, {20, "d"}}, {}, {kOther}, {kEscKey, ch('O'), ch('d')}},
+    {"ESC O d then letters",
+     {{0,
+       "\x1bO"
+       "ff"}},
+     {},
+     {kOther, ch('f')},
+     {kEscKey, ch('O'), ch('f'), ch('f')}},
+    {"ESC O next to the multiplexer's final bytes",
+     {{0, "\x1bO@\x1bOE\x1bOG\x1bOI\x1bOO\x1bOT\x1bOa"}},
+     {},
+     {kOther, kOther, kOther, kOther, kOther, kOther, kOther},
+     {kEscKey, ch('O'), ch('@'), kEscKey, ch('O'), ch('E'), kEscKey, ch('O'), ch('G'), kEscKey, ch('O'),
+      ch('I'), kEscKey, ch('O'), ch('O'), kEscKey, ch('O'), ch('T'), kEscKey, ch('O'), ch('a')}},
+    {"ESC O digit",
+     {{0,
+       "\x1bO"
+       "5D"}},
+     {},
+     {kOther},
+     {kEscKey, ch('O'), ch('5'), ch('D')}},
+    {"ESC O blank", {{0, "\x1bO "}}, {}, {kOther, ch(' ')}, {kEscKey, ch('O'), ch(' ')}},
+    {"ESC O CR", {{0, "\x1bO\r"}}, {}, {kOther, kEnterKey}, {kEscKey, ch('O'), kEnterKey}},
+    {"ESC O DEL", {{0, "\x1bO\x7f"}}, {}, {kOther, kBackspaceKey}, {kEscKey, ch('O'), kBackspaceKey}},
+    {"ESC O then CSI D", {{0, "\x1bO\x1b[D"}}, {}, {kOther, kLeft}, {kEscKey, ch('O'), kLeft}},
+    {"ESC O ESC", {{0, "\x1bO\x1b"}}, 50, {kOther, kEscKey}, {kEscKey, ch('O'), kEscKey}},
+    // The ESC O keys a multiplexer sends stay keys.
+    {"SS3 keys a multiplexer sends",
+     {{0, "\x1bOA\x1bOB\x1bOC\x1bOF\x1bOH\x1bOP\x1bOQ\x1bOR\x1bOS"}},
+     {},
+     {kOther, kOther, kOther, kOther, kOther, kOther, kOther, kOther, kOther},
+     {kOther, kOther, kOther, kOther, kOther, kOther, kOther, kOther, kOther}},
+    {"SS3 D split", {{0, "\x1bO"}, {20, "D"}}, {}, {kLeft}, {kLeft}},
+    // Nothing else after the ESC: an Alt combination everywhere.
     {"ESC control byte", {{0, "\x1b\x03"}}, {}, {kOther}, {kOther}},
+    {"ESC tab", {{0, "\x1b\t"}}, {}, {kOther}, {kOther}},
     {"ESC byte 128", {{0, "\x1b\x80"}}, {}, {kOther}, {kOther}},
     {"ESC byte 255 then a letter",
      {{0,

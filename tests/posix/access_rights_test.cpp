@@ -12,33 +12,19 @@
 #include <sstream>
 #include <vector>
 
+#include "support/acl_bytes.h"
 #include "support/test_names.h"
 
 namespace quarre::posix {
 namespace {
 
-enum Tag : std::uint16_t { UserObject = 1, User = 2, GroupObject = 4, Group = 8, Mask = 0x10, Other = 0x20 };
-
-struct Entry {
-    std::uint16_t tag;
-    std::uint16_t rights;
-    std::uint32_t id = 0xffffffff;
-};
-
-// The bytes the kernel gives for an ACL, written out byte by byte.
-std::vector<std::uint8_t> acl_bytes(const std::vector<Entry>& entries, std::uint32_t version = 2) {
-    std::vector<std::uint8_t> bytes;
-    auto put = [&](std::uint32_t value, int size) {
-        for (int at = 0; at < size; ++at) bytes.push_back(static_cast<std::uint8_t>(value >> (8 * at)));
-    };
-    put(version, 4);
-    for (const Entry& entry : entries) {
-        put(entry.tag, 2);
-        put(entry.rights, 2);
-        put(entry.id, 4);
-    }
-    return bytes;
-}
+using Entry = AclEntry;
+constexpr auto UserObject = AclUserObject;
+constexpr auto User = AclUser;
+constexpr auto GroupObject = AclGroupObject;
+constexpr auto Group = AclGroup;
+constexpr auto Mask = AclMask;
+constexpr auto Other = AclOther;
 
 struct AclCase {
     const char* name;

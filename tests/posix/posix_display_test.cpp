@@ -14,11 +14,16 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "platform/posix/signals.h"
 #include "platform/vt/frame_encoder.h"
@@ -82,6 +87,19 @@ public:
         ssize_t count = ::read(terminal_, buffer, sizeof buffer);
         return count > 0 ? std::string(buffer, static_cast<std::size_t>(count)) : std::string();
     }
+    // The terminal opened once more: an open file of its own, with its own flags.
+    int open_again(int flags) const { return ::open(::ptsname(controller_), flags | O_NOCTTY | O_CLOEXEC); }
+    // Fills what the terminal holds for its reader, which reads nothing
+    // meanwhile: a write then waits until output() is called.
+    void fill() {
+        const int filler = open_again(O_WRONLY | O_NONBLOCK);
+        ASSERT_GE(filler, 0);
+        const std::string block(4096, 'f');
+        while (::write(filler, block.data(), block.size()) > 0) {
+        }
+        EXPECT_EQ(errno, EAGAIN);
+        ::close(filler);
+    }
 
 private:
     int controller_ = -1;
@@ -103,6 +121,85 @@ void show(PosixDisplay& display, const ScreenImage& image) {
     display.present(image);
     display.flush();
 }
+
+// The signals as a parent may hand them to the program: `ignored` ignored,
+// `blocked` blocked, SIGTERM at its default; put back as found afterwards.
+class Inherited {
+public:
+    Inherited(const std::vector<int>& ignored, const sigset_t& blocked) {
+        struct sigaction action {};
+        action.sa_handler = SIG_DFL;
+        keep(SIGTERM, action);
+        action.sa_handler = SIG_IGN;
+        for (int signal : ignored) keep(signal, action);
+        ::pthread_sigmask(SIG_SETMASK, &blocked, &mask_);
+    }
+    ~Inherited() {
+        ::pthread_sigmask(SIG_SETMASK, &mask_, nullptr);
+        for (auto it = found_.rbegin(); it != found_.rend(); ++it)
+            ::sigaction(it->first, &it->second, nullptr);
+    }
+    Inherited(const Inherited&) = delete;
+    Inherited& operator=(const Inherited&) = delete;
+
+private:
+    void keep(int signal, const struct sigaction& action) {
+        found_.push_back({signal, {}});
+        ::sigaction(signal, &action, &found_.back().second);
+    }
+    std::vector<std::pair<int, struct sigaction>> found_;
+    sigset_t mask_{};
+};
+
+sigset_t signal_set(std::initializer_list<int> signals) {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int signal : signals) sigaddset(&set, signal);
+    return set;
+}
+
+sigset_t every_signal() {
+    sigset_t set;
+    sigfillset(&set);
+    return set;
+}
+
+// Reads what `pty` holds once `patience` has passed and it is still alive,
+// so that a display that waits for good fails its test instead of hanging
+// it. Its thread takes no signal: those are for the display.
+class Unstall {
+public:
+    Unstall(Pty& pty, std::chrono::seconds patience) {
+        const sigset_t all = every_signal();
+        sigset_t mask;
+        ::pthread_sigmask(SIG_BLOCK, &all, &mask);
+        thread_ = std::thread([this, &pty, patience] {
+            std::unique_lock lock(mutex_);
+            if (ended_.wait_for(lock, patience, [this] { return done_; })) return;
+            while (!done_) {
+                pty.output();
+                ended_.wait_for(lock, std::chrono::milliseconds(10), [this] { return done_; });
+            }
+        });
+        ::pthread_sigmask(SIG_SETMASK, &mask, nullptr);
+    }
+    ~Unstall() {
+        {
+            std::lock_guard lock(mutex_);
+            done_ = true;
+        }
+        ended_.notify_all();
+        thread_.join();
+    }
+    Unstall(const Unstall&) = delete;
+    Unstall& operator=(const Unstall&) = delete;
+
+private:
+    std::mutex mutex_;
+    std::condition_variable ended_;
+    bool done_ = false;
+    std::thread thread_;
+};
 
 TEST(PosixDisplay, RawModeForTheRunAndTheSettingsBackExactly) {
     Pty pty;
@@ -405,16 +502,63 @@ TEST(PosixDisplay, AnOutputThatTakesAFewBytesAtATimeGetsTheWholeFrameInOrder) {
     EXPECT_TRUE(received == expected) << "the frame arrived changed or out of order";
 }
 
+// A terminal that has stopped reading while the run ends for a signal: the
+// last frame waits the grace and is then given up, so that the run can end,
+// the terminal's settings put back. Whatever the program inherited of
+// SIGALRM, on a terminal whose writes wait (the usual one) and on one opened
+// non-blocking by its own open file.
+TEST(PosixDisplay, ATerminalThatTakesNothingIsGivenUpWhenTheRunEnds) {
+    struct Case {
+        const char* name;
+        std::vector<int> ignored;
+        sigset_t blocked;
+        bool non_blocking;
+    } cases[] = {
+        {"as usual", {}, signal_set({}), false},
+        {"SIGALRM ignored", {SIGALRM}, signal_set({}), false},
+        {"SIGALRM blocked", {}, signal_set({SIGALRM}), false},
+        {"SIGALRM ignored and blocked", {SIGALRM}, signal_set({SIGALRM}), false},
+        {"every signal blocked, SIGALRM ignored", {SIGALRM}, every_signal(), false},
+        {"a non-blocking open file", {}, signal_set({}), true},
+    };
+    for (const Case& c : cases) {
+        Pty pty;
+        const termios found = pty.settings();
+        const int output = c.non_blocking ? pty.open_again(O_WRONLY | O_NONBLOCK) : pty.terminal();
+        ASSERT_GE(output, 0);
+        {
+            Inherited inherited(c.ignored, c.blocked);
+            PosixSignals signals;
+            PosixDisplay display(signals, kStyle, pty.terminal(), output);
+            display.open();
+            show(display, sample_image());
+            pty.fill();
+            ::raise(SIGTERM);
+            EXPECT_EQ(signals.termination_request(), SIGTERM) << c.name;
+            const auto start = std::chrono::steady_clock::now();
+            {
+                Unstall unstall(pty, std::chrono::seconds(10));
+                display.close(busy_image());
+            }
+            // The grace is a quarter of a second; the bound is generous.
+            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << c.name;
+        }
+        EXPECT_TRUE(same_settings(pty.settings(), found)) << c.name;
+        if (c.non_blocking) ::close(output);
+    }
+}
+
 // Whether a line feed may move the cursor down is settled by where input and
-// output go: only on a terminal whose output processing this program switched
-// off (input and output on one terminal), or on output that is no terminal.
-// With input from a pipe the terminal of the output keeps its settings, which
-// may turn LF into CR LF.
+// output go: only on a terminal without output processing (switched off by this
+// program where input and output are one terminal), or on output that is no
+// terminal. With input from a pipe or another terminal the terminal of the
+// output keeps its settings, which may turn LF into CR LF.
 struct LineFeedCase {
     const char* name;
     enum class Input { TheSameTerminal, APipe, AnotherTerminal } input;
     bool output_a_pipe;
     bool line_feed_moves;
+    bool output_processing_off = false;  // the output's terminal, before the run
 };
 void PrintTo(const LineFeedCase& c, std::ostream* out) { *out << c.name; }
 
@@ -456,6 +600,12 @@ TEST_P(LineFeed, MovesTheCursorDownOnlyWhereTheOutputKeepsItALineFeed) {
         reference.encode(after, frames[moves]);
     }
     ASSERT_NE(frames[0], frames[1]);
+    if (c.output_processing_off) {
+        termios settings{};
+        ASSERT_EQ(::tcgetattr(pty.terminal(), &settings), 0);
+        settings.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+        ASSERT_EQ(::tcsetattr(pty.terminal(), TCSANOW, &settings), 0);
+    }
 
     PosixSignals signals;
     PosixDisplay display(signals, kStyle, input, output);
@@ -470,11 +620,12 @@ TEST_P(LineFeed, MovesTheCursorDownOnlyWhereTheOutputKeepsItALineFeed) {
 
 INSTANTIATE_TEST_SUITE_P(
     Outputs, LineFeed,
-    testing::Values(LineFeedCase{"InputAndOutputOneTerminal", LineFeedCase::Input::TheSameTerminal, false,
-                                 true},
-                    LineFeedCase{"InputAPipeOutputATerminal", LineFeedCase::Input::APipe, false, false},
-                    LineFeedCase{"InputAnotherTerminal", LineFeedCase::Input::AnotherTerminal, false, false},
-                    LineFeedCase{"OutputAPipe", LineFeedCase::Input::APipe, true, true}),
+    testing::Values(
+        LineFeedCase{"InputAndOutputOneTerminal", LineFeedCase::Input::TheSameTerminal, false, true},
+        LineFeedCase{"InputAPipeOutputATerminal", LineFeedCase::Input::APipe, false, false},
+        LineFeedCase{"InputAnotherTerminal", LineFeedCase::Input::AnotherTerminal, false, false},
+        LineFeedCase{"OutputATerminalWithoutOutputProcessing", LineFeedCase::Input::APipe, false, true, true},
+        LineFeedCase{"OutputAPipe", LineFeedCase::Input::APipe, true, true}),
     [](const testing::TestParamInfo<LineFeedCase>& info) { return std::string(info.param.name); });
 
 TEST(PosixDisplay, AnOutputThatIsGoneEndsTheRunAsAHangUp) {

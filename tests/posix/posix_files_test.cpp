@@ -6,6 +6,7 @@
 #include "platform/posix/posix_files.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -30,6 +31,7 @@
 
 #include "platform/posix/crash_cleanup.h"
 #include "platform/posix/leftovers.h"
+#include "support/acl_bytes.h"
 #include "support/test_names.h"
 
 namespace quarre::posix {
@@ -113,12 +115,21 @@ private:
     int fd_;
 };
 
-// The value of the extended attribute `name` of `path`, empty when it has none.
-std::string attribute(const fs::path& path, const char* name) {
-    std::string value(65536, '\0');
-    const ssize_t size = ::lgetxattr(path.c_str(), name, value.data(), value.size());
-    value.resize(size < 0 ? 0 : static_cast<std::size_t>(size));
-    return value;
+std::string attribute(const fs::path& path, const char* name) { return attribute_of(path.string(), name); }
+
+// Whether the user `uid` (with that group alone) may open `name` in the
+// current directory for reading; the directory's own ancestors are not
+// looked at.
+bool readable_by(uid_t uid, const char* name) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const gid_t group = uid;
+        if (::setgroups(1, &group) != 0 || ::setgid(group) != 0 || ::setuid(uid) != 0) ::_exit(2);
+        ::_exit(::open(name, O_RDONLY | O_CLOEXEC) >= 0 ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 // Runs `body` in a child process with a private mount namespace, so that it
@@ -599,8 +610,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(PosixFilesTest, AReplacedFileKeepsItsAclAndAttributes) {
     put(kName, "old\r\n");
     ASSERT_EQ(::chmod(kName, 0640), 0);
-    if (std::system("setfacl -m u:nobody:rw QUARRE.CFG 2>/dev/null") != 0)
-        GTEST_SKIP() << "setfacl is missing, or this file system has no ACLs";
+    if (!set_acl(
+            kName, kAccessAcl,
+            {{AclUserObject, 6}, {AclUser, 6, kNobody}, {AclGroupObject, 4}, {AclMask, 6}, {AclOther, 0}}))
+        GTEST_SKIP() << "this file system has no ACLs";
     if (::lsetxattr(kName, "user.x", "kept", 4, 0) != 0)
         GTEST_SKIP() << "this file system has no user attributes";
     const std::string acl = attribute(kName, "system.posix_acl_access");
@@ -612,6 +625,79 @@ TEST_F(PosixFilesTest, AReplacedFileKeepsItsAclAndAttributes) {
     EXPECT_EQ(attribute(kName, "user.x"), "kept");
     EXPECT_EQ(mode_of(kName), 0660u);  // the group bits are the ACL's mask
 }
+
+// A directory that hands down rights to a user (a default ACL) gives them to
+// a new QUARRE.CFG as to any new file; a file that replaces another keeps
+// the old one's rights alone, from before anything is written and whether
+// its temporary file has a name or not.
+struct DefaultAclCase {
+    const char* name;
+    bool hide_proc;  // no unnamed files: the temporary one has a name throughout
+    bool old_file;
+};
+void PrintTo(const DefaultAclCase& c, std::ostream* out) { *out << c.name; }
+
+class DirectoryDefaultAcl : public PosixFilesTest, public ::testing::WithParamInterface<DefaultAclCase> {};
+
+TEST_P(DirectoryDefaultAcl, AppliesToANewFileOnly) {
+    constexpr uid_t kHandedDown = 2003;
+    const DefaultAclCase& c = GetParam();
+    const fs::path mount_point = directory_ / "disk";
+    const auto result = in_private_mounts([&]() -> std::string {
+        if (std::string failed = mount_tmpfs(mount_point, "size=64k"); !failed.empty()) return failed;
+        if (::chdir(mount_point.c_str()) != 0) return "chdir failed";
+        if (!set_acl(".", kDefaultAcl,
+                     {{AclUserObject, 7},
+                      {AclUser, 7, kHandedDown},
+                      {AclGroupObject, 5},
+                      {AclMask, 7},
+                      {AclOther, 5}}))
+            return "no ACLs";
+        if (c.old_file) {
+            put(kName, "old\r\n");
+            if (::removexattr(kName, kAccessAcl) != 0 || ::chmod(kName, 0640) != 0) return "old file";
+        }
+        // What any new file gets here.
+        const int reference = ::open("reference", O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+        if (reference < 0) return "reference";
+        ::close(reference);
+        if (c.hide_proc && ::mount("quarre-no-proc", "/proc", "tmpfs", 0, "size=4k") != 0)
+            return "hiding /proc failed";
+
+        std::string faults;
+        auto expect_rights = [&](const fs::path& path, const char* when) {
+            const std::string acl = attribute(path, kAccessAcl);
+            const std::string expected_acl = c.old_file ? "" : attribute("reference", kAccessAcl);
+            const mode_t expected_mode = c.old_file ? 0640 : mode_of("reference");
+            if (acl != expected_acl) faults += std::string(when) + ": not the ACL expected; ";
+            if (mode_of(path) != expected_mode)
+                faults += std::string(when) + ": mode " + octal(mode_of(path)) + "; ";
+        };
+        PosixFileSystem disk;
+        const auto [file, fault] = disk.create_replacement(kName);
+        if (fault != FileFault::None) return "create " + std::to_string(static_cast<int>(fault));
+        const std::vector<std::string> open = temporaries();
+        expect_rights(c.hide_proc && open.size() == 1 ? fs::path(open.front()) : being_written(file),
+                      "before the write");
+        if (disk.write(file, bytes_of("new\r\n")) != FileFault::None) faults += "write; ";
+        if (disk.commit(file) != FileFault::None) faults += "commit; ";
+        expect_rights(kName, "after the commit");
+        if (::geteuid() == 0 && readable_by(kHandedDown, kName) == c.old_file)
+            faults +=
+                c.old_file ? "readable by the directory's user; " : "not readable by the directory's user; ";
+        return faults;
+    });
+    if (!result) GTEST_SKIP() << "mounts are not permitted here";
+    if (*result == "no ACLs") GTEST_SKIP() << "this tmpfs has no ACLs";
+    EXPECT_EQ(*result, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, DirectoryDefaultAcl,
+                         ::testing::Values(DefaultAclCase{"replaced_unnamed", false, true},
+                                           DefaultAclCase{"replaced_named", true, true},
+                                           DefaultAclCase{"new_unnamed", false, false},
+                                           DefaultAclCase{"new_named", true, false}),
+                         named_by(&DefaultAclCase::name));
 
 // A leftover is a regular file of the user's own, of the temporary files'
 // name, that no living run holds; nothing else of that directory goes.

@@ -373,7 +373,14 @@ bool emulator_delivers(int signal) {
 // Every signal whose default ends the process ends the run as SIGTERM does,
 // unless the program was started with it ignored.
 TEST(PosixSignals, EveryEndingSignalTerminatesUnlessIgnoredAtTheStart) {
-    std::vector<int> ending{SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGVTALRM, SIGPROF, SIGPWR, SIGIO, SIGSTKFLT};
+    std::vector<int> ending{SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGVTALRM, SIGPROF, SIGPWR, SIGIO};
+    // Where the machine has them: SIGSTKFLT on most Linux machines, SIGEMT on mips.
+#ifdef SIGSTKFLT
+    ending.push_back(SIGSTKFLT);
+#endif
+#ifdef SIGEMT
+    ending.push_back(SIGEMT);
+#endif
     // The real-time signals that the C library leaves to programs, as it numbers them.
     for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) {
 #ifdef QUARRE_TESTS_UNDER_EMULATOR

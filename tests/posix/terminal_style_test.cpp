@@ -64,7 +64,7 @@ TEST(TerminalStyle, ColourModeFromTheEnvironment) {
 }
 
 // An entry's `colors` decides over the name; NO_COLOR over both; GNU screen
-// drops the COLORTERM it passes in from outside.
+// anywhere in the chain drops the COLORTERM it passes in from outside.
 TEST(TerminalStyle, ColourModeFromTheEntryAndTheMultiplexer) {
     const TerminfoEntry eight{.colours = 8};
     const TerminfoEntry many{.back_colour_erase = true, .colours = 256};
@@ -94,13 +94,39 @@ TEST(TerminalStyle, ColourModeFromTheEntryAndTheMultiplexer) {
         {{.term = "xterm", .no_color = "1"}, many, ColourMode::Monochrome},
         {{.term = "vt100", .no_color = "1"}, eight, ColourMode::Monochrome},
         {{.term = "vt100", .no_color = ""}, eight, ColourMode::Ansi16},
-        // GNU screen: its own TERM and STY.
+        // GNU screen anywhere in the chain (STY set), whatever TERM it was
+        // given: its own, one a .screenrc chose, tmux's inside it, or an
+        // outer terminal's name.
         {{.term = "screen", .colorterm = "truecolor", .sty = "1234.pts-0.host"}, eight, ColourMode::Ansi16},
         {{.term = "screen.xterm-256color", .colorterm = "truecolor", .sty = "1234.pts-0.host"},
          many,
          ColourMode::Ansi16},
         {{.term = "screen", .colorterm = "24bit", .sty = "1234.pts-0.host"},
          std::nullopt,
+         ColourMode::Ansi16},
+        {{.term = "screen-256color", .colorterm = "truecolor", .sty = "1234.pts-0.host"},
+         many,
+         ColourMode::Ansi16},
+        {{.term = "screen-16color", .colorterm = "24bit", .sty = "1234.pts-0.host"},
+         eight,
+         ColourMode::Ansi16},
+        {{.term = "screen-bce", .colorterm = "truecolor", .sty = "1234.pts-0.host"},
+         std::nullopt,
+         ColourMode::Ansi16},
+        {{.term = "tmux-256color",
+          .colorterm = "truecolor",
+          .tmux = "/tmp/tmux-0/default,1,0",
+          .sty = "1234.pts-0.host"},
+         many,
+         ColourMode::Ansi16},
+        {{.term = "tmux-256color", .colorterm = "truecolor", .sty = "1234.pts-0.host"},
+         many,
+         ColourMode::Ansi16},
+        {{.term = "xterm-256color", .colorterm = "truecolor", .sty = "1234.pts-0.host"},
+         many,
+         ColourMode::Ansi16},
+        {{.term = "screenplay", .colorterm = "truecolor", .sty = "1234.pts-0.host"},
+         eight,
          ColourMode::Ansi16},
         {{.term = "screen",
           .colorterm = "truecolor",
@@ -111,21 +137,17 @@ TEST(TerminalStyle, ColourModeFromTheEntryAndTheMultiplexer) {
         {{.term = "screen", .colorterm = "truecolor", .no_color = "1", .sty = "1234.pts-0.host"},
          eight,
          ColourMode::Monochrome},
-        // Not inside GNU screen: tmux's TERM, a screen left (STY kept) for
-        // another terminal, screen's TERM without its STY.
+        {{.term = "screen-256color", .sty = "1234.pts-0.host"}, many, ColourMode::Ansi16},
+        // No GNU screen: tmux alone (its TERM may be "screen" too), screen's
+        // TERM without its STY, an empty STY.
         {{.term = "screen", .colorterm = "truecolor", .tmux = "/tmp/tmux-0/default,1,0"},
          eight,
          ColourMode::TrueColour},
-        {{.term = "tmux-256color", .colorterm = "truecolor", .sty = "1234.pts-0.host"},
+        {{.term = "tmux-256color", .colorterm = "truecolor", .tmux = "/tmp/tmux-0/default,1,0"},
          many,
          ColourMode::TrueColour},
-        {{.term = "xterm-256color", .colorterm = "truecolor", .sty = "1234.pts-0.host"},
-         many,
-         ColourMode::TrueColour},
+        {{.term = "screen-256color", .colorterm = "truecolor"}, many, ColourMode::TrueColour},
         {{.term = "screen", .colorterm = "truecolor", .sty = ""}, eight, ColourMode::TrueColour},
-        {{.term = "screenplay", .colorterm = "truecolor", .sty = "1234.pts-0.host"},
-         eight,
-         ColourMode::TrueColour},
     };
     for (const Case& c : cases)
         EXPECT_EQ(colour_mode_for(c.environment, c.entry), c.mode)

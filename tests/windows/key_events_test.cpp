@@ -81,11 +81,33 @@ INSTANTIATE_TEST_SUITE_P(
              KeyMeaning::None, kNone},
         Case{"alt_left", event(VK_LEFT, 0, LEFT_ALT_PRESSED | ENHANCED_KEY), KeyMeaning::None, kNone},
         Case{"alt_ctrl_h", event('H', 8, LEFT_ALT_PRESSED | LEFT_CTRL_PRESSED), KeyMeaning::None, kNone},
-        // Only Right Alt with Left Ctrl is AltGr.
-        Case{"left_alt_ctrl_letter", event('Q', L'@', LEFT_ALT_PRESSED | LEFT_CTRL_PRESSED), KeyMeaning::None,
-             kNone},
+        // Ctrl and Alt held together, either of each, are AltGr: Windows
+        // types the AltGr character for them. Without Ctrl, Alt drops it.
+        Case{"left_alt_left_ctrl_letter", event('Q', L'@', LEFT_ALT_PRESSED | LEFT_CTRL_PRESSED),
+             KeyMeaning::Key, character('@')},
         Case{"right_alt_right_ctrl_letter", event('Q', L'@', RIGHT_ALT_PRESSED | RIGHT_CTRL_PRESSED),
+             KeyMeaning::Key, character('@')},
+        Case{"left_alt_right_ctrl_letter", event('E', L'~', LEFT_ALT_PRESSED | RIGHT_CTRL_PRESSED),
+             KeyMeaning::Key, character('~')},
+        Case{"ctrl_alt_shift_letter", event('7', L'{', LEFT_ALT_PRESSED | LEFT_CTRL_PRESSED | SHIFT_PRESSED),
+             KeyMeaning::Key, character('{')},
+        Case{"alt_shift_letter", event('Q', L'@', LEFT_ALT_PRESSED | SHIFT_PRESSED), KeyMeaning::None, kNone},
+        Case{"right_alt_letter", event('Q', L'@', RIGHT_ALT_PRESSED), KeyMeaning::None, kNone},
+        // Ctrl and Alt with no character of the layout, or one outside ASCII.
+        Case{"ctrl_alt_without_character", event('J', 0, LEFT_ALT_PRESSED | LEFT_CTRL_PRESSED),
              KeyMeaning::None, kNone},
+        Case{"ctrl_alt_euro", event('E', 0x20AC, RIGHT_ALT_PRESSED | LEFT_CTRL_PRESSED), KeyMeaning::None,
+             kNone},
+        // Ctrl+Break as a key, as wine's console hands it on: the break key,
+        // whichever Ctrl and whatever character comes with it; its key-up is
+        // nothing, and Break without Ctrl no key.
+        Case{"ctrl_break", event(VK_CANCEL, 0, LEFT_CTRL_PRESSED), KeyMeaning::Break, kNone},
+        Case{"right_ctrl_break_with_etx", event(VK_CANCEL, 3, RIGHT_CTRL_PRESSED | ENHANCED_KEY),
+             KeyMeaning::Break, kNone},
+        Case{"ctrl_alt_break", event(VK_CANCEL, 0, LEFT_CTRL_PRESSED | LEFT_ALT_PRESSED), KeyMeaning::Break,
+             kNone},
+        Case{"ctrl_break_up", event(VK_CANCEL, 0, LEFT_CTRL_PRESSED, false), KeyMeaning::None, kNone},
+        Case{"cancel_without_ctrl", event(VK_CANCEL, 0), KeyMeaning::None, kNone},
         // A key without a character is the left arrow only unmodified.
         Case{"ctrl_left", event(VK_LEFT, 0, LEFT_CTRL_PRESSED | ENHANCED_KEY), KeyMeaning::None, kNone},
         Case{"shift_left", event(VK_LEFT, 0, SHIFT_PRESSED | ENHANCED_KEY), KeyMeaning::None, kNone},

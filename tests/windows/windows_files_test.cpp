@@ -2,8 +2,8 @@
 // SPDX-License-Identifier: MIT
 
 // The real file system under Windows: the replacement through a temporary
-// file beside the target, refusals by attribute, failures of the rename, and
-// the volume of the current directory.
+// file beside the target, refusals by attribute, failures of the rename, the
+// leftovers of killed runs, and the volume of the current directory.
 #include "platform/windows/windows_files.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +12,9 @@
 #include <fstream>
 #include <sstream>
 #include <vector>
+
+#include "platform/windows/leftovers.h"
+#include "platform/windows/unique_handle.h"
 
 namespace quarre::windows {
 namespace {
@@ -153,11 +156,11 @@ TEST_F(WindowsFiles, ARenameThatFailsLeavesTheOldFileAndNoTemporaryFile) {
     ASSERT_EQ(created.fault, FileFault::None);
     EXPECT_EQ(files_.write(created.value, bytes_of("Y\r\n")), FileFault::None);
     // Another program holds the file open and lets nobody replace it.
-    HANDLE held =
-        CreateFileW(L"QUARRE.CFG", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    UniqueHandle held(
+        CreateFileW(L"QUARRE.CFG", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(held);
     EXPECT_EQ(files_.commit(created.value), FileFault::AccessRefused);
-    CloseHandle(held);
+    held.reset();
     EXPECT_EQ(contents(), "old\r\n");
     EXPECT_EQ(entries(), std::vector<std::string>{kName});
 }
@@ -167,6 +170,66 @@ TEST_F(WindowsFiles, AHandleThatIsNotOpenFails) {
     EXPECT_EQ(files_.commit(FileHandle{42}), FileFault::Other);
     files_.discard(FileHandle{42});
     EXPECT_TRUE(entries().empty());
+}
+
+TEST_F(WindowsFiles, RemovesTheTemporaryFilesKilledRunsLeftButNoLivingRunsAndNothingElse) {
+    put("old\r\n");
+    // A living run of this back end, with its replacement open.
+    WindowsFileSystem living;
+    const Outcome<FileHandle> writing = living.create_replacement(kName);
+    ASSERT_EQ(writing.fault, FileFault::None);
+    for (const char* name : {".QUARRE.CFG.abc123", ".QUARRE.CFG.XYZ789", ".QUARRE.CFG.held00",
+                             // not of this program's making
+                             ".QUARRE.CFG.abc12", ".QUARRE.CFG.abc-12", ".QUARRE.CFG.abc1234",
+                             "QUARRE.CFG.abc123", ".OTHER.CFG.abc123", ".QUARRE.CFGXabc123"})
+        std::ofstream(name) << "half\r\n";
+    fs::create_directory(".QUARRE.CFG.dir123");
+    // A living run of another program holds its file as a run does: open for
+    // writing, shared with nobody.
+    UniqueHandle held(
+        CreateFileW(L".QUARRE.CFG.held00", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(held);
+    const std::vector<std::string> before = entries();
+
+    const Outcome<FileHandle> created = files_.create_replacement(kName);
+    ASSERT_EQ(created.fault, FileFault::None);
+    std::vector<std::string> expected = before;
+    std::erase(expected, ".QUARRE.CFG.abc123");
+    std::erase(expected, ".QUARRE.CFG.XYZ789");
+    ASSERT_EQ(expected.size(), before.size() - 2);
+    // The two leftovers are gone, and the new run's own file has come.
+    std::vector<std::string> kept = entries();
+    std::erase_if(kept, [&](const std::string& name) {
+        return name.starts_with(".QUARRE.CFG.") && std::count(before.begin(), before.end(), name) == 0;
+    });
+    EXPECT_EQ(kept, expected);
+    EXPECT_EQ(entries().size(), expected.size() + 1);
+
+    // Both living runs still commit what they wrote.
+    EXPECT_EQ(living.write(writing.value, bytes_of("A\r\n")), FileFault::None);
+    EXPECT_EQ(living.commit(writing.value), FileFault::None);
+    EXPECT_EQ(contents(), "A\r\n");
+    EXPECT_EQ(files_.write(created.value, bytes_of("B\r\n")), FileFault::None);
+    EXPECT_EQ(files_.commit(created.value), FileFault::None);
+    EXPECT_EQ(contents(), "B\r\n");
+}
+
+TEST(TemporaryNames, AreTheTargetsNameBetweenDotsAndSixLettersOrDigits) {
+    struct Case {
+        const wchar_t* name;
+        bool temporary;
+    };
+    for (const Case& c : {Case{L".QUARRE.CFG.aZ09xY", true}, Case{L".QUARRE.CFG.AAAAAA", true},
+                          Case{L".QUARRE.CFG.aZ09x", false}, Case{L".QUARRE.CFG.aZ09xYz", false},
+                          Case{L".QUARRE.CFG.aZ-9xY", false}, Case{L".QUARRE.CFG.aZ09x\u00e9", false},
+                          Case{L"QUARRE.CFG.aZ09xYz", false}, Case{L".QUARRE.CFG_aZ09xY", false},
+                          Case{L".QUARRE.CFGaaZ09xY", false}, Case{L".quarre.cfg.aZ09xY", false},
+                          Case{L".OTHER.CFG.aZ09xY", false}, Case{L"", false}}) {
+        EXPECT_EQ(is_temporary_name(c.name, L"QUARRE.CFG"), c.temporary) << fs::path(c.name).string();
+    }
+    // Every name the back end makes is one.
+    for (unsigned random : {0u, 1u, 12345u, 0xFFFFFFFFu})
+        EXPECT_TRUE(is_temporary_name(temporary_name(L"QUARRE.CFG", random), L"QUARRE.CFG")) << random;
 }
 
 TEST_F(WindowsFiles, TheDeviceIsTheVolumeOfTheCurrentDirectory) {

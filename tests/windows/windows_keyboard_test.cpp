@@ -12,8 +12,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/windows/control_events.h"
+#include "platform/windows/unique_handle.h"
 #include "platform/windows/waiting.h"
+#include "platform/windows/windows_signals.h"
 #include "platform/windows/windows_timer.h"
 #include "support/key_printer.h"
 
@@ -27,24 +28,24 @@ constexpr Key character(std::uint8_t code) { return Key{Key::Kind::Character, co
 // A pipe as standard input: the test writes, the keyboard reads.
 class PipedKeyboard : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(CreatePipe(&read_, &write_, nullptr, 0)); }
-    void TearDown() override {
-        keyboard_.reset();
-        close_writer();
-        CloseHandle(read_);
+    void SetUp() override {
+        HANDLE read = nullptr;
+        HANDLE write = nullptr;
+        ASSERT_TRUE(CreatePipe(&read, &write, nullptr, 0));
+        read_.reset(read);
+        write_.reset(write);
     }
+    void TearDown() override { keyboard_.reset(); }
     void type(std::string_view bytes) {
         DWORD written = 0;
-        ASSERT_TRUE(WriteFile(write_, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr));
+        ASSERT_TRUE(
+            WriteFile(write_.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr));
     }
-    void close_writer() {
-        if (write_ != nullptr) CloseHandle(write_);
-        write_ = nullptr;
-    }
+    void close_writer() { write_.reset(); }
     WindowsKeyboard& keyboard() {
         if (!keyboard_) {
             keyboard_ = std::make_unique<WindowsKeyboard>(
-                signals_, read_,
+                signals_, read_.get(),
                 [this] {
                     ++sleeps_;
                     return std::optional<TimePoint>();
@@ -63,8 +64,8 @@ protected:
     }
 
     WindowsSignals signals_;
-    HANDLE read_ = nullptr;
-    HANDLE write_ = nullptr;
+    UniqueHandle read_;
+    UniqueHandle write_;
     int sleeps_ = 0;
     std::unique_ptr<WindowsKeyboard> keyboard_;
 };
@@ -100,7 +101,7 @@ TEST_F(PipedKeyboard, TheBreakRequestAndATerminatingEventEndTheWait) {
     EXPECT_TRUE(signals_.take_break_request());
     EXPECT_FALSE(signals_.take_break_request());
 
-    std::thread closing([] { take_control_event(CTRL_CLOSE_EVENT); });
+    std::thread closing([] { (void)take_control_event(CTRL_CLOSE_EVENT); });
     EXPECT_EQ(keyboard().wait_key(std::nullopt, key), Wake::Terminate);
     closing.join();
     EXPECT_EQ(signals_.termination_request(), static_cast<int>(CTRL_CLOSE_EVENT));
@@ -144,8 +145,8 @@ TEST(ControlEvents, WhatEachEventDoes) {
 TEST(ControlEvents, TheFirstTerminatingEventIsTheOneThatCounts) {
     WindowsSignals signals;
     EXPECT_EQ(signals.termination_request(), 0);
-    take_control_event(CTRL_LOGOFF_EVENT);
-    take_control_event(CTRL_CLOSE_EVENT);
+    EXPECT_EQ(take_control_event(CTRL_LOGOFF_EVENT), ControlAction::Terminate);
+    EXPECT_EQ(take_control_event(CTRL_CLOSE_EVENT), ControlAction::Terminate);
     EXPECT_EQ(signals.termination_request(), static_cast<int>(CTRL_LOGOFF_EVENT));
 }
 
@@ -156,7 +157,7 @@ TEST(Timer, SleepsUntilTheDeadlineAndABreakDoesNotCutItShort) {
         ++sleeps;
         return std::optional<TimePoint>();
     });
-    take_control_event(CTRL_BREAK_EVENT);
+    EXPECT_EQ(take_control_event(CTRL_BREAK_EVENT), ControlAction::Break);
     const TimePoint deadline = timer.now() + milliseconds(300);
     EXPECT_EQ(timer.sleep_until(deadline), Wake::Deadline);
     EXPECT_GE(timer.now(), deadline);
@@ -168,7 +169,7 @@ TEST(Timer, ATerminatingEventEndsTheSleepAtOnce) {
     WindowsSignals signals;
     WindowsTimer timer(signals, nullptr);
     const TimePoint start = timer.now();
-    std::thread shutting_down([&] { take_control_event(CTRL_SHUTDOWN_EVENT); });
+    std::thread shutting_down([&] { (void)take_control_event(CTRL_SHUTDOWN_EVENT); });
     EXPECT_EQ(timer.sleep_until(start + milliseconds(60'000)), Wake::Terminate);
     shutting_down.join();
     EXPECT_LT(timer.now() - start, milliseconds(30'000));

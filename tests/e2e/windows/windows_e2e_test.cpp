@@ -302,6 +302,21 @@ TEST(WindowsConsole, AnswersPipedInAnswerTheQuestions) {
     EXPECT_EQ(session.screen().dump(), picture(kEmptyScreen, {{2, 1, kBanner}}));
 }
 
+// What a killed run (End task, taskkill /f) left beside the file goes with
+// the next run that writes it.
+TEST(WindowsConsole, TheNextRunRemovesTheTemporaryFileOfAKilledRun) {
+    const TempDirectory directory;
+    put(directory.path() / "QUARRE.CFG", kOldFile);
+    put(directory.path() / ".QUARRE.CFG.k1LLed", "HALF\r\n");
+    SessionOptions options = on_wine({}, "n\ncom2\n2400\ne\n7\n2\natdt\np\nann\n");
+    options.working_directory = directory.path();
+    TerminalSession session(options);
+    ASSERT_EQ(session.wait_exit(kWineTimeout), exited_with(0)) << session.describe();
+    EXPECT_EQ(file_contents(directory.path() / "QUARRE.CFG"),
+              "N\r\nCOM2\r\n2400\r\nE\r\n7\r\n2\r\nDT\r\nP\r\nANN\r\n");
+    EXPECT_EQ(directory_entries(directory.path()), std::vector<std::string>{"QUARRE.CFG"});
+}
+
 TEST(WindowsConsole, PipedInputEndingEarlyIsTheBreakKey) {
     TerminalSession session(on_wine({}, "n\ncom2\n2400"));
     ASSERT_EQ(session.wait_exit(kWineTimeout), exited_with(0)) << session.describe();

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/windows/unique_handle.h"
 #include "platform/windows/windows_display.h"
 
 namespace quarre::windows {
@@ -269,8 +270,10 @@ TEST_F(ConsoleDisplay, ANarrowWindowShowsTheNoticeButEndsWithThePartOfTheModelTh
 }
 
 TEST_F(ConsoleDisplay, TheConsoleIsHandedBackAsFoundWithTheLastScreenKept) {
-    HANDLE input = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                               nullptr, OPEN_EXISTING, 0, nullptr);
+    const UniqueHandle console_input(CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE,
+                                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                                 0, nullptr));
+    const HANDLE input = console_input.get();
     ASSERT_NE(input, INVALID_HANDLE_VALUE);
     DWORD found_mode = 0;
     ASSERT_TRUE(GetConsoleMode(input, &found_mode));
@@ -312,12 +315,13 @@ TEST_F(ConsoleDisplay, TheConsoleIsHandedBackAsFoundWithTheLastScreenKept) {
     EXPECT_EQ(text(0, 1, 6), "banner");
     EXPECT_EQ(cursor().X, 0);
     EXPECT_EQ(cursor().Y, 2);
-    CloseHandle(input);
 }
 
 TEST_F(ConsoleDisplay, ADisplayNeverClosedStillHandsTheConsoleBack) {
-    HANDLE input = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                               nullptr, OPEN_EXISTING, 0, nullptr);
+    const UniqueHandle console_input(CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE,
+                                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                                 0, nullptr));
+    const HANDLE input = console_input.get();
     DWORD found_mode = 0;
     ASSERT_TRUE(GetConsoleMode(input, &found_mode));
     {
@@ -330,7 +334,6 @@ TEST_F(ConsoleDisplay, ADisplayNeverClosedStillHandsTheConsoleBack) {
     GetConsoleMode(input, &mode);
     EXPECT_EQ(mode, found_mode);
     EXPECT_TRUE(cursor_visible());
-    CloseHandle(input);
 }
 
 TEST_F(ConsoleDisplay, ABellWritesNoCell) {

@@ -9,10 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/windows/control_events.h"
+#include "platform/windows/unique_handle.h"
 #include "platform/windows/waiting.h"
 #include "platform/windows/windows_display.h"
 #include "platform/windows/windows_keyboard.h"
+#include "platform/windows/windows_signals.h"
 #include "platform/windows/windows_timer.h"
 
 namespace quarre::windows {
@@ -36,9 +37,11 @@ INPUT_RECORD key_event(WORD virtual_key, wchar_t typed, bool down = true, WORD r
 class ConsoleKeyboard : public ::testing::Test {
 protected:
     void SetUp() override {
-        input_ = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                             nullptr, OPEN_EXISTING, 0, nullptr);
-        ASSERT_NE(input_, INVALID_HANDLE_VALUE) << "no console: run under wine-run --console";
+        console_input_.reset(CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                                         nullptr));
+        ASSERT_TRUE(console_input_) << "no console: run under wine-run --console";
+        input_ = console_input_.get();
         FlushConsoleInputBuffer(input_);
         // As the display sets it for the run: Ctrl+C is a key, not an event.
         ASSERT_TRUE(GetConsoleMode(input_, &found_mode_));
@@ -54,7 +57,6 @@ protected:
     void TearDown() override {
         keyboard_.reset();
         SetConsoleMode(input_, found_mode_);
-        CloseHandle(input_);
     }
     void queue(const std::vector<INPUT_RECORD>& records) {
         DWORD written = 0;
@@ -70,6 +72,7 @@ protected:
     }
 
     WindowsSignals signals_;
+    UniqueHandle console_input_;
     HANDLE input_ = INVALID_HANDLE_VALUE;
     DWORD found_mode_ = 0;
     std::unique_ptr<WindowsKeyboard> keyboard_;
@@ -113,8 +116,9 @@ TEST_F(ConsoleKeyboard, KeysAreReadByTheirCharacterAndAltCombinationsAreDropped)
            key_event(VK_ESCAPE, 27, true, 1, LEFT_ALT_PRESSED),
            key_event('M', 13, true, 2, LEFT_CTRL_PRESSED)});
     Wake why = Wake::Key;
-    EXPECT_EQ(keys(why), (std::vector<Key>{character('c'), character(8), character('@'), character(27),
-                                           character(27), character(13), character(13)}));
+    // Ctrl and Alt held together type as AltGr does.
+    EXPECT_EQ(keys(why), (std::vector<Key>{character('c'), character(8), character('@'), character('@'),
+                                           character(27), character(27), character(13), character(13)}));
     EXPECT_EQ(why, Wake::Deadline);
 }
 
@@ -133,14 +137,20 @@ TEST_F(ConsoleKeyboard, KeysThatCameTogetherCostOneFrame) {
     EXPECT_GE(sleeps_, 1);
 }
 
-TEST_F(ConsoleKeyboard, CtrlBackslashIsTheBreakKeyAndNoKey) {
-    queue({key_event('A', L'a'), key_event(VK_OEM_5, 0x1C, true, 1, LEFT_CTRL_PRESSED)});
-    Key key;
-    // Noticed as the events are read, before the keys typed ahead of it are taken.
-    EXPECT_EQ(keyboard_->wait_key(monotonic_now() + milliseconds(1000), key), Wake::Break);
-    EXPECT_TRUE(signals_.take_break_request());
-    keyboard_->discard_keys();
-    EXPECT_EQ(keyboard_->wait_key(monotonic_now() + milliseconds(50), key), Wake::Deadline);
+// Ctrl+\, and Ctrl+Break handed on as a key (as wine's console does).
+TEST_F(ConsoleKeyboard, CtrlBackslashAndCtrlBreakAsAKeyAreTheBreakKeyAndNoKey) {
+    for (const INPUT_RECORD& break_key : {key_event(VK_OEM_5, 0x1C, true, 1, LEFT_CTRL_PRESSED),
+                                          key_event(VK_CANCEL, 0, true, 1, RIGHT_CTRL_PRESSED)}) {
+        SCOPED_TRACE(break_key.Event.KeyEvent.wVirtualKeyCode);
+        queue({key_event('A', L'a'), break_key, key_event(VK_CANCEL, 0, false, 1, RIGHT_CTRL_PRESSED)});
+        Key key;
+        // Noticed as the events are read, before the keys typed ahead of it are taken.
+        EXPECT_EQ(keyboard_->wait_key(monotonic_now() + milliseconds(1000), key), Wake::Break);
+        EXPECT_TRUE(signals_.take_break_request());
+        keyboard_->discard_keys();
+        EXPECT_EQ(keyboard_->wait_key(monotonic_now() + milliseconds(50), key), Wake::Deadline);
+        EXPECT_FALSE(signals_.take_break_request());
+    }
 }
 
 TEST_F(ConsoleKeyboard, DiscardingDropsTheConsolesQueueToo) {

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <string>
 
+#include "platform/windows/unique_handle.h"
 #include "platform/windows/windows_display.h"
 
 namespace quarre::windows {
@@ -23,21 +24,26 @@ namespace fs = std::filesystem;
 
 constexpr wchar_t kChildVariable[] = L"QUARRE_CRASH_CHILD";
 
-HANDLE console_input() {
-    return CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                       OPEN_EXISTING, 0, nullptr);
+UniqueHandle console_input() {
+    return UniqueHandle(CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
 }
 
 // In the program that crashes: what a run has set up when it crashes.
 [[noreturn]] void crash_with(const fs::path& temporary) {
     SetErrorMode(SEM_NOGPFAULTERRORBOX);
     CrashFilter filter;
+    const UniqueHandle input = console_input();
     ConsoleState found;
-    found.input = console_input();
+    found.input = input.get();
     GetConsoleMode(found.input, &found.input_mode);
     found.input_mode_changed = SetConsoleMode(found.input, run_input_mode(found.input_mode)) != 0;
     register_console_for_crash(found);
-    register_temporary_file(temporary.c_str());
+    // Held open as a run holds it, with no sharing: the filter must close it
+    // before it can delete it.
+    const HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) std::abort();
+    register_temporary_file(temporary.c_str(), file);
     *static_cast<volatile int*>(nullptr) = 1;
     std::abort();
 }
@@ -48,9 +54,9 @@ TEST(CrashCleanup, DeletesTheTemporaryFileAndRestoresTheConsoleThenEndsAsTheCras
     const fs::path temporary =
         fs::temp_directory_path() / (".QUARRE.CFG.crash" + std::to_string(GetCurrentProcessId()));
     std::ofstream(temporary) << "half\r\n";
-    HANDLE input = console_input();
+    const UniqueHandle input = console_input();
     DWORD found_mode = 0;
-    ASSERT_TRUE(GetConsoleMode(input, &found_mode));
+    ASSERT_TRUE(GetConsoleMode(input.get(), &found_mode));
 
     wchar_t program[MAX_PATH];
     ASSERT_GT(GetModuleFileNameW(nullptr, program, MAX_PATH), 0u);
@@ -63,18 +69,17 @@ TEST(CrashCleanup, DeletesTheTemporaryFileAndRestoresTheConsoleThenEndsAsTheCras
                                         &startup, &child);
     SetEnvironmentVariableW(kChildVariable, nullptr);
     ASSERT_TRUE(started) << GetLastError();
-    ASSERT_EQ(WaitForSingleObject(child.hProcess, 60'000), WAIT_OBJECT_0);
+    const UniqueHandle thread(child.hThread);
+    const UniqueHandle process(child.hProcess);
+    ASSERT_EQ(WaitForSingleObject(process.get(), 60'000), WAIT_OBJECT_0);
     DWORD code = 0;
-    GetExitCodeProcess(child.hProcess, &code);
-    CloseHandle(child.hThread);
-    CloseHandle(child.hProcess);
+    GetExitCodeProcess(process.get(), &code);
 
     EXPECT_EQ(code, static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION));
     EXPECT_FALSE(fs::exists(temporary));
     DWORD mode = 0;
-    GetConsoleMode(input, &mode);
+    GetConsoleMode(input.get(), &mode);
     EXPECT_EQ(mode, found_mode);
-    CloseHandle(input);
     fs::remove(temporary);
 }
 

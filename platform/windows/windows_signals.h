@@ -10,13 +10,14 @@
 #include <windows.h>
 
 #include "platform/platform.h"
+#include "platform/windows/unique_handle.h"
 
 namespace quarre::windows {
 
 // The exit code of a console program ended by a control event.
 inline constexpr DWORD kControlExitCode = 0xC000013A;  // STATUS_CONTROL_C_EXIT
 
-enum class ControlAction : std::uint8_t {
+enum class [[nodiscard]] ControlAction : std::uint8_t{
     Ignore,     // Ctrl+C: a key like any other, and dropped
     Break,      // the break request
     Terminate,  // end the run now
@@ -40,16 +41,17 @@ public:
     // The control event that ends the run, 0 while there is none.
     int termination_request() override;
 
-    bool break_requested() const;
+    [[nodiscard]] bool break_requested() const;
     // Ctrl+\ read from the keyboard: the break key, as Ctrl+Break is.
     void request_break();
 
     // Signalled whenever the handler has set a flag since the last drain_wakes().
-    HANDLE wake_event() const { return wake_; }
+    HANDLE wake_event() const { return wake_.get(); }
     void drain_wakes();
 
 private:
-    HANDLE wake_ = nullptr;
+    // Closed after the destructor has taken the handler away.
+    UniqueHandle wake_;
 };
 
 }  // namespace quarre::windows

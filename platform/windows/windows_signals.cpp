@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 the quarre-setup authors
 // SPDX-License-Identifier: MIT
 
-#include "platform/windows/control_events.h"
+#include "platform/windows/windows_signals.h"
 
 #include <atomic>
 #include <system_error>
@@ -55,25 +55,23 @@ ControlAction take_control_event(DWORD control_event) {
 }
 
 WindowsSignals::WindowsSignals() {
-    wake_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    if (wake_ == nullptr) throw std::system_error(static_cast<int>(GetLastError()), std::system_category());
+    wake_.reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    if (!wake_) throw std::system_error(static_cast<int>(GetLastError()), std::system_category());
     break_flag = false;
     terminate_flag = 0;
-    wake_handle = wake_;
+    wake_handle = wake_.get();
     // Without the handler the break key and the ending requests would go unseen.
     if (!SetConsoleCtrlHandler(on_control, TRUE)) {
         const DWORD error = GetLastError();
         wake_handle = nullptr;
-        (void)CloseHandle(wake_);  // best effort: the error above is the one to report
         throw std::system_error(static_cast<int>(error), std::system_category());
     }
 }
 
 WindowsSignals::~WindowsSignals() {
-    // Best effort: the process is done with them, and a destructor has no one to tell.
+    // Best effort: the process is done with it, and a destructor has no one to tell.
     (void)SetConsoleCtrlHandler(on_control, FALSE);
     wake_handle = nullptr;
-    (void)CloseHandle(wake_);
 }
 
 bool WindowsSignals::take_break_request() { return break_flag.exchange(false); }
@@ -82,12 +80,13 @@ int WindowsSignals::termination_request() { return terminate_flag.load(); }
 
 bool WindowsSignals::break_requested() const { return break_flag.load(); }
 
-void WindowsSignals::request_break() { take_control_event(CTRL_BREAK_EVENT); }
+// Its action is known: the break.
+void WindowsSignals::request_break() { (void)take_control_event(CTRL_BREAK_EVENT); }
 
 void WindowsSignals::drain_wakes() {
     // A reset that fails leaves the event set: the next wait returns at once
     // and looks at the flags again, which is harmless.
-    (void)ResetEvent(wake_);
+    (void)ResetEvent(wake_.get());
 }
 
 }  // namespace quarre::windows
