@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <iostream>
 
 namespace quarre::bench {
 namespace {
@@ -199,7 +200,10 @@ ScreenShot measure_run(const Tools& tools, const Subject& subject, const std::op
     }
     add(samples, Figure::RunCpuMs, milliseconds(cpu));
     // Where the programs could not be traced their own peak is not known.
-    if (peak >= 0) add(samples, Figure::PeakMemoryMb, static_cast<double>(peak) / 1024.0);
+    if (peak >= 0)
+        add(samples, Figure::PeakMemoryMb, static_cast<double>(peak) / 1024.0);
+    else
+        std::cerr << "quarre_bench: " << subject.name << ": its own peak memory could not be read\n";
     add(samples, Figure::RunBytes, static_cast<double>(session.output_size()));
     return shot;
 }

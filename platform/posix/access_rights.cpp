@@ -29,10 +29,53 @@ constexpr mode_t kRightsBits = 07;
 constexpr mode_t kOwnerBits = 0700;
 constexpr int kGroupShift = 3;
 
+constexpr int kByteBits = 8;
+
 std::uint32_t little_endian(std::span<const std::uint8_t> bytes) {
     std::uint32_t value = 0;
-    for (std::size_t at = bytes.size(); at > 0; --at) value = (value << 8) | bytes[at - 1];
+    for (std::size_t at = bytes.size(); at > 0; --at) value = (value << kByteBits) | bytes[at - 1];
     return value;
+}
+
+void put_little_endian(std::vector<char>& bytes, std::uint32_t value, std::size_t size) {
+    for (std::size_t at = 0; at < size; ++at)
+        bytes.push_back(static_cast<char>((value >> (kByteBits * at)) & 0xff));
+}
+
+struct AclEntry {
+    std::uint16_t tag;
+    std::uint16_t rights;
+    std::uint32_t id;
+};
+
+std::span<const std::uint8_t> bytes_of(const std::vector<char>& value) {
+    return {reinterpret_cast<const std::uint8_t*>(value.data()), value.size()};
+}
+
+// The entries of an ACL attribute, nullopt when the bytes are no ACL of
+// the version known here.
+std::optional<std::vector<AclEntry>> acl_entries(std::span<const std::uint8_t> acl) {
+    if (acl.size() < kAclHeaderSize || (acl.size() - kAclHeaderSize) % kAclEntrySize != 0)
+        return std::nullopt;
+    if (little_endian(acl.first(kAclHeaderSize)) != kAclVersion) return std::nullopt;
+    std::vector<AclEntry> entries;
+    for (std::size_t at = kAclHeaderSize; at < acl.size(); at += kAclEntrySize) {
+        entries.push_back({static_cast<std::uint16_t>(little_endian(acl.subspan(at, 2))),
+                           static_cast<std::uint16_t>(little_endian(acl.subspan(at + 2, 2))),
+                           little_endian(acl.subspan(at + 4, 4))});
+    }
+    return entries;
+}
+
+std::vector<char> acl_attribute(const std::vector<AclEntry>& entries) {
+    std::vector<char> bytes;
+    put_little_endian(bytes, kAclVersion, kAclHeaderSize);
+    for (const AclEntry& entry : entries) {
+        put_little_endian(bytes, entry.tag, 2);
+        put_little_endian(bytes, entry.rights, 2);
+        put_little_endian(bytes, entry.id, 4);
+    }
+    return bytes;
 }
 
 bool is_copied(std::string_view name) {
@@ -90,19 +133,17 @@ std::optional<std::vector<ExtendedAttribute>> attributes_to_copy(const std::stri
 }
 
 std::optional<mode_t> mode_without_acl(std::span<const std::uint8_t> acl, mode_t mode) {
-    if (acl.size() < kAclHeaderSize || (acl.size() - kAclHeaderSize) % kAclEntrySize != 0)
-        return std::nullopt;
-    if (little_endian(acl.first(kAclHeaderSize)) != kAclVersion) return std::nullopt;
+    const auto entries = acl_entries(acl);
+    if (!entries) return std::nullopt;
     std::optional<mode_t> group_object, other, mask;
     // What all the named users, and all the named entries, are given at most.
     std::optional<mode_t> named_users, named_any;
     auto narrow = [](std::optional<mode_t>& named, mode_t rights) {
         named = named.value_or(kRightsBits) & rights;
     };
-    for (std::size_t at = kAclHeaderSize; at < acl.size(); at += kAclEntrySize) {
-        const auto tag = static_cast<std::uint16_t>(little_endian(acl.subspan(at, 2)));
-        const auto rights = static_cast<mode_t>(little_endian(acl.subspan(at + 2, 2)) & kRightsBits);
-        switch (tag) {
+    for (const AclEntry& entry : *entries) {
+        const auto rights = static_cast<mode_t>(entry.rights & kRightsBits);
+        switch (entry.tag) {
             case kUserObject:
                 break;  // the owner's bits are the mode's
             case kUser:
@@ -138,11 +179,24 @@ mode_t narrowest_mode(const std::optional<std::vector<ExtendedAttribute>>& attri
     if (!attributes) return mode & kOwnerBits;
     for (const ExtendedAttribute& attribute : *attributes) {
         if (attribute.name != kAclName) continue;
-        const auto bytes =
-            std::span(reinterpret_cast<const std::uint8_t*>(attribute.value.data()), attribute.value.size());
-        return mode_without_acl(bytes, mode).value_or(mode & kOwnerBits);
+        return mode_without_acl(bytes_of(attribute.value), mode).value_or(mode & kOwnerBits);
     }
     return mode;
+}
+
+void take_rights_from_group(std::vector<ExtendedAttribute>& attributes) {
+    for (auto at = attributes.begin(); at != attributes.end(); ++at) {
+        if (at->name != kAclName) continue;
+        auto entries = acl_entries(bytes_of(at->value));
+        if (!entries) {
+            attributes.erase(at);
+            return;
+        }
+        for (AclEntry& entry : *entries)
+            if (entry.tag == kGroupObject) entry.rights = 0;
+        at->value = acl_attribute(*entries);
+        return;
+    }
 }
 
 int drop_inherited_acl(int fd) {

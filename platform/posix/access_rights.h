@@ -40,6 +40,12 @@ std::optional<mode_t> mode_without_acl(std::span<const std::uint8_t> acl, mode_t
 // are unknown.
 mode_t narrowest_mode(const std::optional<std::vector<ExtendedAttribute>>& attributes, mode_t mode);
 
+// Takes every right from the owning group in the ACL among `attributes`
+// (its group entry), for a file whose group is no longer the old file's:
+// the group it got instead is not to gain the old group's rights. An ACL
+// that cannot be read is left out, and narrowest_mode gave the mode for it.
+void take_rights_from_group(std::vector<ExtendedAttribute>& attributes);
+
 // Removes the ACL that the file open as `fd` got from its directory's
 // default ACL, so that its rights are its mode's alone; 0, or the errno of a
 // removal that failed (none to remove is no failure).

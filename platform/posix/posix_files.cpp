@@ -31,6 +31,7 @@ constexpr mode_t kTemporaryMode = 0600;
 constexpr mode_t kNewFileMode = 0666;
 constexpr mode_t kPermissionBits = 0777;
 constexpr mode_t kAnyWriteBit = 0222;
+constexpr mode_t kGroupBits = 0070;
 constexpr int kMountPointField = 4;
 // Tries at a free name for a temporary file before the create gives up.
 constexpr int kNameTries = 100;
@@ -125,8 +126,16 @@ int take_over_attributes(int fd, const Target& target) {
     }
     // The mode first, no wider than the old file's rights even if its ACL is
     // then refused; the ACL, once set, gives the mode its own bits back.
-    const auto attributes = attributes_to_copy(target.path);
-    if (::fchmod(fd, narrowest_mode(attributes, target.status.st_mode & kPermissionBits)) != 0) return errno;
+    auto attributes = attributes_to_copy(target.path);
+    mode_t mode = narrowest_mode(attributes, target.status.st_mode & kPermissionBits);
+    // A group that could not be kept (the user is not in it) is another
+    // group than the one the old file gave its rights to: it gets none.
+    if (::fstat(fd, &own) != 0) return errno;
+    if (own.st_gid != target.status.st_gid) {
+        mode &= ~kGroupBits;
+        if (attributes) take_rights_from_group(*attributes);
+    }
+    if (::fchmod(fd, mode) != 0) return errno;
     if (attributes) copy_attributes(fd, *attributes);
     return 0;
 }
@@ -265,7 +274,8 @@ Outcome<FileHandle> PosixFileSystem::create_replacement(std::string_view name) {
     if (const int refused = refusal(target); refused != 0) return {{}, file_fault_of(refused)};
 
     const std::string directory = directory_of(target.path);
-    remove_leftovers(directory, base_of(name));
+    // Whatever QUARRE.CFG leads to is no leftover, however it is named.
+    remove_leftovers(directory, base_of(name), target.exists ? &target.status : nullptr);
     std::string temporary = directory == "." ? std::string() : directory + "/";
     temporary.append(".").append(base_of(name)).append(kTemporarySuffix);
     const mode_t mode = target.exists ? kTemporaryMode : kNewFileMode;

@@ -110,6 +110,9 @@ TEST_F(ConsoleTest, ControlBytesActOnTheScreen) {
     console.locate(6, 1);
     console.put_text("\x1d");  // row 6 column 1 to column 80 of row 5
     EXPECT_EQ(cursor(), std::make_pair(5, 80));
+    console.locate(2, 1);
+    console.put_text("\x1d");  // from row 2 as well, into the top row
+    EXPECT_EQ(cursor(), std::make_pair(1, 80));
     console.locate(1, 1);
     console.put_text("\x1d");  // stays at the corner
     EXPECT_EQ(cursor(), std::make_pair(1, 1));

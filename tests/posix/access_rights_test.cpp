@@ -106,5 +106,29 @@ TEST(NarrowestMode, UnknownAttributesLeaveTheOwnerAlone) {
               "0600");
 }
 
+// The group entry loses its rights and every other entry, named users and
+// groups of any id among them, stays as it was; an ACL that cannot be read
+// is left out, and the other attributes stay.
+TEST(TakeRightsFromGroup, ClearsTheGroupEntryAlone) {
+    auto acl_attribute = [](const std::vector<Entry>& entries) {
+        const auto bytes = acl_bytes(entries);
+        return ExtendedAttribute{"system.posix_acl_access", {bytes.begin(), bytes.end()}};
+    };
+    auto with_group = [](std::uint16_t rights) {
+        return std::vector<Entry>{{UserObject, 6},  {User, 6, 1000}, {User, 4, 70000}, {GroupObject, rights},
+                                  {Group, 4, 1000}, {Mask, 6},       {Other, 0}};
+    };
+    std::vector<ExtendedAttribute> attributes = {{"user.x", {'1'}}, acl_attribute(with_group(6))};
+    take_rights_from_group(attributes);
+    ASSERT_EQ(attributes.size(), 2u);
+    EXPECT_EQ(attributes[0].value, std::vector<char>{'1'});
+    EXPECT_EQ(attributes[1].value, acl_attribute(with_group(0)).value);
+
+    std::vector<ExtendedAttribute> unreadable = {{"user.x", {'1'}}, {"system.posix_acl_access", {'x'}}};
+    take_rights_from_group(unreadable);
+    ASSERT_EQ(unreadable.size(), 1u);
+    EXPECT_EQ(unreadable[0].name, "user.x");
+}
+
 }  // namespace
 }  // namespace quarre::posix

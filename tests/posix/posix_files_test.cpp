@@ -699,6 +699,84 @@ INSTANTIATE_TEST_SUITE_P(Files, DirectoryDefaultAcl,
                                            DefaultAclCase{"new_named", true, false}),
                          named_by(&DefaultAclCase::name));
 
+// Replaced by a user who is neither its owner nor, perhaps, in its group:
+// the new file is the user's, keeps the old group where the user is in it,
+// and where not, the group it gets instead is given no rights, neither in the
+// mode nor in the ACL's group entry. Users who had rights keep them.
+struct ForeignOwnerCase {
+    const char* name;
+    bool in_the_group;  // the replacing user is in the old file's group
+    bool acl;           // the old file's ACL lets the user write; else the mode does
+    gid_t group;        // of the new file
+    mode_t mode;
+    std::vector<AclEntry> new_acl;  // of the new file, none when empty
+};
+void PrintTo(const ForeignOwnerCase& c, std::ostream* out) { *out << c.name; }
+
+class ReplacedByAnotherUser : public PosixFilesTest,
+                              public ::testing::WithParamInterface<ForeignOwnerCase> {};
+
+constexpr uid_t kOldOwner = 2001;
+constexpr uid_t kReplacer = 2002;
+constexpr gid_t kOldGroup = 3000;
+
+TEST_P(ReplacedByAnotherUser, GivesTheOldGroupsRightsToNoOtherGroup) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as other users";
+    const ForeignOwnerCase& c = GetParam();
+    put(kName, "old\r\n");
+    ASSERT_EQ(::chown(kName, kOldOwner, kOldGroup), 0);
+    ASSERT_EQ(::chmod(kName, c.acl ? 0640 : 0666), 0);
+    if (c.acl &&
+        !set_acl(
+            kName, kAccessAcl,
+            {{AclUserObject, 6}, {AclUser, 6, kReplacer}, {AclGroupObject, 4}, {AclMask, 6}, {AclOther, 0}}))
+        GTEST_SKIP() << "this file system has no ACLs";
+    ASSERT_EQ(::chmod(".", 0777), 0);
+    const auto result = in_private_mounts([&] {
+        const std::vector<gid_t> groups =
+            c.in_the_group ? std::vector<gid_t>{kReplacer, kOldGroup} : std::vector<gid_t>{kReplacer};
+        if (::setgroups(groups.size(), groups.data()) != 0 || ::setgid(kReplacer) != 0 ||
+            ::setuid(kReplacer) != 0)
+            return std::string("setuid failed");
+        PosixFileSystem other;
+        const auto [file, fault] = other.create_replacement(kName);
+        if (fault != FileFault::None) return "create " + std::to_string(static_cast<int>(fault));
+        if (other.commit(file) != FileFault::None) return std::string("commit failed");
+        return std::string();
+    });
+    if (!result) GTEST_SKIP() << "no private mount namespace here";
+    ASSERT_EQ(*result, "");
+    struct stat status {};
+    ASSERT_EQ(::stat(kName, &status), 0);
+    EXPECT_EQ(status.st_uid, kReplacer);
+    EXPECT_EQ(status.st_gid, c.group);
+    EXPECT_EQ(octal(status.st_mode & 07777), octal(c.mode));
+    const std::vector<std::uint8_t> acl =
+        c.new_acl.empty() ? std::vector<std::uint8_t>{} : acl_bytes(c.new_acl);
+    EXPECT_EQ(attribute(kName, kAccessAcl), std::string(acl.begin(), acl.end()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Users, ReplacedByAnotherUser,
+    ::testing::Values(
+        ForeignOwnerCase{"in_the_group", true, false, kOldGroup, 0666, {}},
+        ForeignOwnerCase{"not_in_the_group", false, false, kReplacer, 0606, {}},
+        ForeignOwnerCase{
+            "in_the_group_with_an_acl",
+            true,
+            true,
+            kOldGroup,
+            0660,
+            {{AclUserObject, 6}, {AclUser, 6, kReplacer}, {AclGroupObject, 4}, {AclMask, 6}, {AclOther, 0}}},
+        ForeignOwnerCase{
+            "not_in_the_group_with_an_acl",
+            false,
+            true,
+            kReplacer,
+            0660,
+            {{AclUserObject, 6}, {AclUser, 6, kReplacer}, {AclGroupObject, 0}, {AclMask, 6}, {AclOther, 0}}}),
+    named_by(&ForeignOwnerCase::name));
+
 // A leftover is a regular file of the user's own, of the temporary files'
 // name, that no living run holds; nothing else of that directory goes.
 TEST_F(PosixFilesTest, TheLeftoversOfEndedRunsAreRemovedAndNothingElse) {
@@ -728,6 +806,52 @@ TEST_F(PosixFilesTest, TheLeftoversOfEndedRunsAreRemovedAndNothingElse) {
     for (const std::string& name : kept) EXPECT_TRUE(fs::exists(fs::symlink_status(name))) << name;
     EXPECT_EQ(contents("elsewhere"), "a link's target");
 }
+
+// QUARRE.CFG leads, through links, to a file named as a temporary file is:
+// it is the file replaced, never a leftover, and its rights are the ones
+// the new file takes; the links stay, and a true leftover still goes.
+struct LeftoverNamedTargetCase {
+    const char* name;
+    std::vector<std::pair<const char*, const char*>> links;  // each link and what it points to
+    const char* target;
+};
+void PrintTo(const LeftoverNamedTargetCase& c, std::ostream* out) { *out << c.name; }
+
+class ALinkToALeftoverName : public PosixFilesTest,
+                             public ::testing::WithParamInterface<LeftoverNamedTargetCase> {};
+
+TEST_P(ALinkToALeftoverName, IsFollowedAndItsTargetReplaced) {
+    const LeftoverNamedTargetCase& c = GetParam();
+    fs::create_directory("conf");
+    put(c.target, "old\r\n");
+    ASSERT_EQ(::chmod(c.target, 0640), 0);
+    const fs::path leftover = fs::path(c.target).parent_path() / ".QUARRE.CFG.dead00";
+    put(leftover, "left");
+    for (const auto& [link, points_to] : c.links) fs::create_symlink(points_to, link);
+
+    const auto [file, fault] = files.create_replacement(kName);
+    ASSERT_EQ(fault, FileFault::None);
+    EXPECT_EQ(contents(c.target), "old\r\n");  // still there until the rename
+    EXPECT_FALSE(fs::exists(leftover));
+    ASSERT_EQ(files.write(file, bytes_of("new\r\n")), FileFault::None);
+    ASSERT_EQ(files.commit(file), FileFault::None);
+    EXPECT_EQ(contents(c.target), "new\r\n");
+    EXPECT_EQ(octal(mode_of(c.target)), "0640");
+    for (const auto& [link, points_to] : c.links) EXPECT_EQ(fs::read_symlink(link), points_to);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Chains, ALinkToALeftoverName,
+    ::testing::Values(
+        LeftoverNamedTargetCase{"one_link", {{kName, ".QUARRE.CFG.keep01"}}, ".QUARRE.CFG.keep01"},
+        LeftoverNamedTargetCase{"two_links",
+                                {{kName, ".QUARRE.CFG.link01"}, {".QUARRE.CFG.link01", ".QUARRE.CFG.keep01"}},
+                                ".QUARRE.CFG.keep01"},
+        LeftoverNamedTargetCase{
+            "into_another_directory",
+            {{kName, "conf/.QUARRE.CFG.link01"}, {"conf/.QUARRE.CFG.link01", ".QUARRE.CFG.keep01"}},
+            "conf/.QUARRE.CFG.keep01"}),
+    named_by(&LeftoverNamedTargetCase::name));
 
 // Where the file system has no unnamed files, the leftovers go from the
 // directory the temporary file is made in, the link target's; a run that is
