@@ -40,7 +40,6 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-constexpr std::string_view kQuitting = "ERROR WRITING TO DISK. QUITTING.";
 constexpr std::string_view kWritten = "Configuration file written.";
 constexpr std::string_view kOldFile = "OLD\r\nCONFIGURATION\r\nLONGER THAN THE NEW ONE\r\n";
 constexpr const char* kUnshare = "/usr/bin/unshare";
@@ -51,6 +50,14 @@ constexpr auto kNineErrorScreens = 60s;
 void put(const fs::path& path, std::string_view bytes) {
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     file << bytes;
+}
+
+// The line of sh that puts kOldFile in the current directory as QUARRE.CFG,
+// for a medium that only exists inside the test's mount namespace.
+std::string put_old_file() {
+    std::string format;  // kOldFile holds no quote, '%' or backslash
+    for (char c : kOldFile) format += c == '\r' ? "\\r" : c == '\n' ? "\\n" : std::string(1, c);
+    return "printf '" + format + "' > QUARRE.CFG\n";
 }
 
 std::string error_line(int number, std::string_view device) {
@@ -204,9 +211,7 @@ TEST(Disk, AReadOnlyMediumIsAWriteProtectedDisk) {
     if (const std::string refused = mounts_refused(); !refused.empty()) GTEST_SKIP() << refused;
     const TempDirectory directory;
     const fs::path root = fs::canonical(directory.path());
-    const std::string prepare =
-        "printf 'OLD\\r\\nCONFIGURATION\\r\\nLONGER THAN THE NEW ONE\\r\\n' > QUARRE.CFG\n"
-        "mount -o remount,ro \"$PWD\"";
+    const std::string prepare = put_old_file() + "mount -o remount,ro \"$PWD\"";
 
     TerminalSession session(on_tmpfs(root, "64k", prepare));
     EXPECT_EQ(answer_and_wait(session), exited_with(1)) << session.describe();
@@ -222,9 +227,7 @@ TEST(Disk, AFullMediumFailsEveryLineAndKeepsTheOldFile) {
     if (const std::string refused = mounts_refused(); !refused.empty()) GTEST_SKIP() << refused;
     const TempDirectory directory;
     const fs::path root = fs::canonical(directory.path());
-    const std::string prepare =
-        "printf 'OLD\\r\\nCONFIGURATION\\r\\nLONGER THAN THE NEW ONE\\r\\n' > QUARRE.CFG\n"
-        "cat /dev/zero > filler 2>/dev/null || true";
+    const std::string prepare = put_old_file() + "cat /dev/zero > filler 2>/dev/null || true";
 
     TerminalSession session(on_tmpfs(root, "16k", prepare));
     EXPECT_EQ(answer_and_wait(session, kNineErrorScreens), exited_with(1)) << session.describe();
@@ -735,9 +738,7 @@ TEST_P(SignalDuringTheWriting, LeavesNoTemporaryFile) {
     if (const std::string refused = mounts_refused(); !refused.empty()) GTEST_SKIP() << refused;
     const TempDirectory directory;
     const fs::path root = fs::canonical(directory.path());
-    const std::string prepare =
-        "printf 'OLD\\r\\nCONFIGURATION\\r\\nLONGER THAN THE NEW ONE\\r\\n' > QUARRE.CFG\n"
-        "cat /dev/zero > filler 2>/dev/null || true";
+    const std::string prepare = put_old_file() + "cat /dev/zero > filler 2>/dev/null || true";
 
     TerminalSession session(on_tmpfs(root, "16k", prepare));
     ASSERT_TRUE(session.wait_for_text_at(17, 6, kColourPrompt)) << session.describe();

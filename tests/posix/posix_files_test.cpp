@@ -232,7 +232,7 @@ TEST_F(PosixFilesTest, DiscardRemovesTheTemporaryAndKeepsTheOldFile) {
     put(kName, "old\r\n");
     const auto [file, fault] = files.create_replacement(kName);
     ASSERT_EQ(fault, FileFault::None);
-    files.write(file, bytes_of("partial"));
+    ASSERT_EQ(files.write(file, bytes_of("partial")), FileFault::None);
     files.discard(file);
     EXPECT_EQ(contents(kName), "old\r\n");
     EXPECT_TRUE(temporaries().empty());
@@ -274,7 +274,7 @@ TEST_F(PosixFilesTest, TheCrashCleanupRemovesTheOpenTemporaryOnly) {
 TEST_F(PosixFilesTest, AFailedRenameRemovesTheTemporary) {
     const auto [file, fault] = files.create_replacement(kName);
     ASSERT_EQ(fault, FileFault::None);
-    files.write(file, bytes_of("new\r\n"));
+    ASSERT_EQ(files.write(file, bytes_of("new\r\n")), FileFault::None);
     // Something else puts a directory there before the commit.
     fs::create_directories(fs::path(kName) / "inside");
     EXPECT_EQ(files.commit(file), FileFault::AccessRefused);
@@ -370,7 +370,7 @@ TEST_F(PosixFilesTest, ASymbolicLinkIsFollowedAndStays) {
     EXPECT_TRUE(temporaries().empty());
     // Beside the file it replaces.
     EXPECT_EQ(directory_of_being_written(file), fs::canonical("conf"));
-    files.write(file, bytes_of("new\r\n"));
+    ASSERT_EQ(files.write(file, bytes_of("new\r\n")), FileFault::None);
     ASSERT_EQ(files.commit(file), FileFault::None);
 
     EXPECT_TRUE(fs::is_symlink(kName));
@@ -872,18 +872,20 @@ TEST_F(PosixFilesTest, ANamedTemporaryOfALivingRunIsKeptWhileLeftoversGo) {
         PosixFileSystem living;
         const auto [file, fault] = living.create_replacement(kName);
         if (fault != FileFault::None) return "create " + std::to_string(static_cast<int>(fault));
-        living.write(file, bytes_of("first\r\n"));
+        if (const FileFault failed = living.write(file, bytes_of("first\r\n")); failed != FileFault::None)
+            return "write " + std::to_string(static_cast<int>(failed));
         const std::vector<std::string> open = temporaries("conf");
         if (open.size() != 1) faults += std::to_string(open.size()) + " temporaries of the living run; ";
 
         PosixFileSystem other;
         const auto [second, second_fault] = other.create_replacement(kName);
         if (second_fault != FileFault::None)
-            return "second create " + std::to_string(static_cast<int>(fault));
+            return "second create " + std::to_string(static_cast<int>(second_fault));
         if (fs::exists("conf/.QUARRE.CFG.dead00")) faults += "leftover kept; ";
         for (const std::string& name : open)
             if (!fs::exists(fs::path("conf") / name)) faults += "the living run's file removed; ";
-        other.write(second, bytes_of("second\r\n"));
+        if (const FileFault failed = other.write(second, bytes_of("second\r\n")); failed != FileFault::None)
+            return faults + "write " + std::to_string(static_cast<int>(failed));
         if (const FileFault failed = other.commit(second); failed != FileFault::None)
             faults += "second commit " + std::to_string(static_cast<int>(failed)) + "; ";
         if (const FileFault failed = living.commit(file); failed != FileFault::None)

@@ -231,8 +231,8 @@ TEST_F(ConsoleDisplay, AWindowWithFewerRowsShowsTheTopRowsWhileTheRestIsBlank) {
     put(image, 25, 1, "long answer", 0x07);
     display.present(image);
     display.flush(kShown);
-    EXPECT_EQ(text(0, 0, 48), "quarre-setup needs 80x25; this terminal is 80x24");
-    EXPECT_EQ(text(48, 0, 32), std::string(32, ' '));
+    EXPECT_EQ(text(0, 0, 54), "quarre-setup needs 80x25; this console window is 80x24");
+    EXPECT_EQ(text(54, 0, 26), std::string(26, ' '));
     EXPECT_EQ(text(0, 1, 5), "     ");
     EXPECT_FALSE(cursor_visible());
 
@@ -253,11 +253,11 @@ TEST_F(ConsoleDisplay, ANarrowWindowShowsTheNoticeButEndsWithThePartOfTheModelTh
     image.cursor_column = 1;
     display.present(image);
     display.flush(kShown);
-    EXPECT_EQ(text(0, 0, 48), "quarre-setup needs 80x25; this terminal is 60x20");
+    EXPECT_EQ(text(0, 0, 54), "quarre-setup needs 80x25; this console window is 60x20");
     // A window still too small, but of another size, has the notice of its size.
     place_window({0, 0, 20, 70});
     display.flush(kShown);
-    EXPECT_EQ(text(0, 0, 48), "quarre-setup needs 80x25; this terminal is 70x20");
+    EXPECT_EQ(text(0, 0, 54), "quarre-setup needs 80x25; this console window is 70x20");
     place_window({0, 0, 20, 60});
     display.flush(kShown);
     display.close(image);
