@@ -442,7 +442,9 @@ int nth_call(const std::string& log, std::string_view call, std::string_view nee
     std::istringstream lines(log);
     int nth = 0;
     for (std::string line; std::getline(lines, line);) {
-        if (!line.starts_with(std::string(call) + "(")) continue;
+        // A 32-bit machine's C library makes the 64-bit form of some calls (fcntl64).
+        if (!line.starts_with(std::string(call) + "(") && !line.starts_with(std::string(call) + "64("))
+            continue;
         ++nth;
         if (line.find(needle) != std::string::npos) return nth;
     }
@@ -579,15 +581,15 @@ TEST(Disk, WithoutLocksALivingRunKeepsItsTemporaryFile) {
         if (!found.empty()) return found;
         // Every lock call fails, from the first one of a run on.
         std::vector<std::string> traced = named;
-        traced.insert(traced.end(), {"-o", log.string(), "-e", "trace=access,fcntl"});
+        traced.insert(traced.end(), {"-o", log.string(), "-e", "trace=access,/^fcntl(64)?$"});
         const int status = run_traced(root / "answers", traced);
         const int first_lock = nth_call(file_contents(log), "fcntl", "F_OFD_SETLK");
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || first_lock == 0)
             return "traced run: " + describe_status(status) + ", lock " + std::to_string(first_lock);
         std::vector<std::string> without_locks = named;
         without_locks.insert(without_locks.end(),
-                             {"-o", "/dev/null", "-e", "trace=access,fcntl,fsync", "-e",
-                              "inject=fcntl:error=ENOLCK:when=" + std::to_string(first_lock) + "+"});
+                             {"-o", "/dev/null", "-e", "trace=access,/^fcntl(64)?$,fsync", "-e",
+                              "inject=/^fcntl(64)?$:error=ENOLCK:when=" + std::to_string(first_lock) + "+"});
         std::vector<std::string> slow = without_locks;
         // The first run holds its temporary file for a while before the rename.
         slow.insert(slow.end(), {"-e", "inject=fsync:delay_enter=3000000"});
