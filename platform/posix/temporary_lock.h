@@ -17,7 +17,9 @@ namespace quarre::posix {
 bool hold_temporary_lock(int fd);
 
 // Whether no living run holds the file open as `fd`: its lock could be taken,
-// and stays taken until `fd` is closed. Never waits. Async-signal-safe.
+// and stays taken until `fd` is closed. A lock call that fails for any reason
+// (held, or no locks on this file system) says no, so that a file nobody can
+// be sure of stays. Never waits. Async-signal-safe.
 bool lock_if_unheld(int fd);
 
 // Whether `a` and `b` are one file.

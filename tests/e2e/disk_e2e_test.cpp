@@ -7,8 +7,10 @@
 // code 1 and leave the old file, and nothing else, behind.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -440,7 +442,9 @@ int nth_call(const std::string& log, std::string_view call, std::string_view nee
     std::istringstream lines(log);
     int nth = 0;
     for (std::string line; std::getline(lines, line);) {
-        if (!line.starts_with(std::string(call) + "(")) continue;
+        // A 32-bit machine's C library makes the 64-bit form of some calls (fcntl64).
+        if (!line.starts_with(std::string(call) + "(") && !line.starts_with(std::string(call) + "64("))
+            continue;
         ++nth;
         if (line.find(needle) != std::string::npos) return nth;
     }
@@ -551,6 +555,64 @@ TEST_P(CrashWhenTheTemporaryGetsItsName, LeavesNothingBehind) {
 
 INSTANTIATE_TEST_SUITE_P(Paths, CrashWhenTheTemporaryGetsItsName, ::testing::ValuesIn(kSavingPaths),
                          named_by(&SavingPath::name));
+
+// Waits until a file is made in the directory watched by `watch` (an
+// inotify descriptor), at most `timeout`; whether one was.
+bool file_made(int watch, std::chrono::milliseconds timeout) {
+    pollfd ready{watch, POLLIN, 0};
+    return ::poll(&ready, 1, static_cast<int>(timeout.count())) == 1;
+}
+
+// Where the file system has no working locks (every lock call fails, as on a
+// network file system without its lock service), a run that starts while
+// another writes its named temporary file leaves that file alone: both runs
+// write QUARRE.CFG whole and end with 0, and nothing is left behind.
+TEST(Disk, WithoutLocksALivingRunKeepsItsTemporaryFile) {
+    if (const std::string refused = mounts_refused(); !refused.empty()) GTEST_SKIP() << refused;
+    QUARRE_REQUIRE_TOOL(kStrace);
+    const TempDirectory directory;
+    const fs::path root = fs::canonical(directory.path());
+    put(root / "answers", std::string(9, '\n'));
+    const fs::path log = root / "trace";
+
+    const std::string faults = on_a_fresh_disk(root, [&] {
+        std::string found;
+        const std::vector<std::string> named = saving_on(kSavingPaths[1], root / "answers", log, found);
+        if (!found.empty()) return found;
+        // Every lock call fails, from the first one of a run on.
+        std::vector<std::string> traced = named;
+        traced.insert(traced.end(), {"-o", log.string(), "-e", "trace=access,/^fcntl(64)?$"});
+        const int status = run_traced(root / "answers", traced);
+        const int first_lock = nth_call(file_contents(log), "fcntl", "F_OFD_SETLK");
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || first_lock == 0)
+            return "traced run: " + describe_status(status) + ", lock " + std::to_string(first_lock);
+        std::vector<std::string> without_locks = named;
+        without_locks.insert(without_locks.end(),
+                             {"-o", "/dev/null", "-e", "trace=access,/^fcntl(64)?$,fsync", "-e",
+                              "inject=/^fcntl(64)?$:error=ENOLCK:when=" + std::to_string(first_lock) + "+"});
+        std::vector<std::string> slow = without_locks;
+        // The first run holds its temporary file for a while before the rename.
+        slow.insert(slow.end(), {"-e", "inject=fsync:delay_enter=3000000"});
+
+        fs::remove("QUARRE.CFG");
+        const int watch = ::inotify_init1(IN_CLOEXEC);
+        if (watch < 0 || ::inotify_add_watch(watch, ".", IN_CREATE) < 0) return std::string("inotify failed");
+        const pid_t first = start_traced(root / "answers", slow);
+        if (!file_made(watch, 20s)) found += "the first run made no temporary file; ";
+        ::close(watch);
+        const int second = run_traced(root / "answers", without_locks);
+        if (!WIFEXITED(second) || WEXITSTATUS(second) != 0)
+            found += "second run: " + describe_status(second) + "; ";
+        int first_status = 0;
+        ::waitpid(first, &first_status, 0);
+        if (!WIFEXITED(first_status) || WEXITSTATUS(first_status) != 0)
+            found += "first run: " + describe_status(first_status) + "; ";
+        if (file_contents("QUARRE.CFG") != kDefaultFile) found += "not written; ";
+        if (const std::string left = others_in_directory(); !left.empty()) found += "left: " + left;
+        return found;
+    });
+    EXPECT_EQ(faults, "");
+}
 
 // The temporary file's mode cannot be set: the create fails with that
 // number, as the new file would keep the temporary's 0600, and the old file

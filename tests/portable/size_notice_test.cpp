@@ -68,5 +68,22 @@ TEST(SizeNotice, SaysWhatItNeedsAndHasInTheLongestFormThatFits) {
     EXPECT_EQ(size_notice(5, 0), "");
 }
 
+// The Windows console's notice names the console window; its shorter forms
+// are the terminal's.
+TEST(SizeNotice, NamesTheConsoleWindowWhereItFits) {
+    struct Case {
+        int rows;
+        int columns;
+        std::string_view notice;
+    };
+    for (const Case& c : {Case{24, 80, "quarre-setup needs 80x25; this console window is 80x24"},
+                          Case{12, 54, "quarre-setup needs 80x25; this console window is 54x12"},
+                          Case{12, 53, "quarre-setup needs 80x25, has 53x12"},
+                          Case{12, 30, "needs 80x25, has 30x12"}, Case{5, 8, "80x25 > "}}) {
+        EXPECT_EQ(size_notice(c.rows, c.columns, Screen::ConsoleWindow), c.notice) << c.columns;
+    }
+    EXPECT_EQ(size_notice(24, 80, Screen::Terminal), "quarre-setup needs 80x25; this terminal is 80x24");
+}
+
 }  // namespace
 }  // namespace quarre::shared

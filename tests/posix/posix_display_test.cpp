@@ -25,7 +25,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/posix/signals.h"
+#include "platform/posix/posix_signals.h"
 #include "platform/vt/frame_encoder.h"
 
 namespace quarre::posix {
@@ -429,44 +429,50 @@ ScreenImage busy_image() {
 
 // An output that takes a frame a little at a time: a pipe of one page, its
 // writing end non-blocking, read by a slow reader a few bytes at a time. Each
-// write then stores part of what it is given.
+// write then stores part of what it is given. A terminal that is only slow
+// gets the whole frame also when the run ends for a signal: well within the
+// grace, which is not given up before its time.
 TEST(PosixDisplay, AnOutputThatTakesAFewBytesAtATimeGetsTheWholeFrameInOrder) {
-    int fds[2];
-    ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
-    ASSERT_GT(::fcntl(fds[1], F_SETPIPE_SZ, 4096), 0);
-    ASSERT_EQ(::fcntl(fds[1], F_SETFL, ::fcntl(fds[1], F_GETFL) | O_NONBLOCK), 0);
-    std::string received;
-    std::thread reader([&] {
-        char buffer[97];
-        ssize_t count;
-        while ((count = ::read(fds[0], buffer, sizeof buffer)) > 0) {
-            received.append(buffer, static_cast<std::size_t>(count));
-            std::this_thread::sleep_for(std::chrono::microseconds(50));  // a slow terminal
-        }
-    });
+    for (bool ending : {false, true}) {
+        int fds[2];
+        ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+        ASSERT_GT(::fcntl(fds[1], F_SETPIPE_SZ, 4096), 0);
+        ASSERT_EQ(::fcntl(fds[1], F_SETFL, ::fcntl(fds[1], F_GETFL) | O_NONBLOCK), 0);
+        std::string received;
+        std::thread reader([&] {
+            char buffer[97];
+            ssize_t count;
+            while ((count = ::read(fds[0], buffer, sizeof buffer)) > 0) {
+                received.append(buffer, static_cast<std::size_t>(count));
+                std::this_thread::sleep_for(std::chrono::microseconds(50));  // a slow terminal
+            }
+        });
 
-    const ScreenImage image = busy_image();
-    ScreenImage changed = image;
-    changed.at(25, 80) = Cell{'z', 0x1E};
-    FrameEncoder reference(kStyle);
-    std::string expected;
-    reference.start(expected);
-    reference.encode(image, expected);
-    reference.finish(changed, expected);
-    ASSERT_GT(expected.size(), 3 * 4096u);  // a frame that cannot go in one write
-    {
-        PosixSignals signals;
-        PosixDisplay display(signals, kStyle, -1, fds[1]);
-        display.open();
-        show(display, image);
-        display.close(changed);
-        EXPECT_EQ(signals.termination_request(), 0);
+        const ScreenImage image = busy_image();
+        ScreenImage changed = image;
+        changed.at(25, 80) = Cell{'z', 0x1E};
+        FrameEncoder reference(kStyle);
+        std::string expected;
+        reference.start(expected);
+        reference.encode(image, expected);
+        reference.finish(changed, expected);
+        ASSERT_GT(expected.size(), 3 * 4096u);  // a frame that cannot go in one write
+        {
+            Inherited inherited({}, signal_set({}));
+            PosixSignals signals;
+            PosixDisplay display(signals, kStyle, -1, fds[1]);
+            display.open();
+            if (ending) ::raise(SIGTERM);
+            show(display, image);
+            display.close(changed);
+            EXPECT_EQ(signals.termination_request(), ending ? SIGTERM : 0);
+        }
+        ::close(fds[1]);
+        reader.join();
+        ::close(fds[0]);
+        EXPECT_EQ(received.size(), expected.size()) << (ending ? "ending" : "going on");
+        EXPECT_TRUE(received == expected) << "the frame arrived changed or out of order";
     }
-    ::close(fds[1]);
-    reader.join();
-    ::close(fds[0]);
-    EXPECT_EQ(received.size(), expected.size());
-    EXPECT_TRUE(received == expected) << "the frame arrived changed or out of order";
 }
 
 // A terminal that has stopped reading while the run ends for a signal: the

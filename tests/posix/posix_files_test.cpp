@@ -333,6 +333,32 @@ TEST_F(PosixFilesTest, AReplacedFileKeepsItsPermissionsAndOwner) {
     }
 }
 
+// An old file beyond what 32 bits hold, dated after January 2038 (a clock
+// set wrong, a copy from another machine) or larger than 2 GiB, is replaced
+// as any other, on 32-bit machines too. The system's own tools make it, with
+// numbers this program's types might not hold.
+struct LargeOldFileCase {
+    const char* name;
+    const char* make;
+    friend void PrintTo(const LargeOldFileCase& c, std::ostream* out) { *out << c.make; }
+};
+
+class LargeOldFiles : public PosixFilesTest, public ::testing::WithParamInterface<LargeOldFileCase> {};
+
+TEST_P(LargeOldFiles, AreReplacedAsAnyOther) {
+    put(kName, "old\r\n");
+    if (std::system(GetParam().make) != 0) GTEST_SKIP() << "cannot make it here: " << GetParam().make;
+    ASSERT_EQ(replace("new\r\n"), FileFault::None);
+    EXPECT_EQ(contents(kName), "new\r\n");
+    EXPECT_TRUE(temporaries().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Beyond32Bits, LargeOldFiles,
+                         ::testing::Values(LargeOldFileCase{"dated_2040",
+                                                            "touch -d 2040-01-01T00:00:00Z QUARRE.CFG"},
+                                           LargeOldFileCase{"of_3_GiB", "truncate -s 3G QUARRE.CFG"}),
+                         named_by(&LargeOldFileCase::name));
+
 TEST_F(PosixFilesTest, ASymbolicLinkIsFollowedAndStays) {
     fs::create_directories("conf");
     put("conf/real.cfg", "old\r\n");
