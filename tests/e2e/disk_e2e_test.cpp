@@ -743,6 +743,49 @@ INSTANTIATE_TEST_SUITE_P(Faults, AnAclThatCannotBeCopied,
                                                            75}),
                          named_by(&UncopiedAclCase::name));
 
+// The old file's attributes cannot be listed: on a file system without
+// them it has no ACL either, and its mode is all its rights; where the
+// listing fails otherwise its rights are not known, and the new file is the
+// owner's alone.
+struct UnlistedAttributesCase {
+    std::string_view name;
+    std::string_view error;
+    fs::perms mode;  // of the new file
+};
+void PrintTo(const UnlistedAttributesCase& c, std::ostream* out) { *out << c.name; }
+
+class UnlistedAttributes : public ::testing::TestWithParam<UnlistedAttributesCase> {};
+
+TEST_P(UnlistedAttributes, GiveTheModeOrTheOwnersRightsAlone) {
+    QUARRE_REQUIRE_TOOL(kStrace);
+    const TempDirectory directory;
+    const fs::path file = directory.path() / "QUARRE.CFG";
+    put(file, kOldFile);
+    ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+
+    SessionOptions options = in_directory(directory.path());
+    options.program = kStrace;
+    options.arguments = {"-o",         "/dev/null",
+                         "-e",         "trace=llistxattr",
+                         "-e",         "inject=llistxattr:error=" + std::string(GetParam().error),
+                         QUARRE_BINARY};
+    options.environment = {"ASAN_OPTIONS=detect_leaks=0"};
+    TerminalSession session(options);
+    EXPECT_EQ(answer_and_wait(session), exited_with(0)) << session.describe();
+    EXPECT_EQ(file_contents(file), kDefaultFile);
+    EXPECT_EQ(fs::status(file).permissions(), GetParam().mode);
+    EXPECT_EQ(directory_entries(directory.path()), std::vector<std::string>{"QUARRE.CFG"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Errors, UnlistedAttributes,
+    ::testing::Values(UnlistedAttributesCase{"NoAttributesHere", "EOPNOTSUPP",
+                                             fs::perms::owner_read | fs::perms::owner_write |
+                                                 fs::perms::group_read | fs::perms::others_read},
+                      UnlistedAttributesCase{"Unknown", "EIO",
+                                             fs::perms::owner_read | fs::perms::owner_write}),
+    named_by(&UnlistedAttributesCase::name));
+
 // A QUARRE.CFG link that another user put into a sticky directory that
 // anybody may write is refused at the create: the run quits with 75 and
 // the link and the file it points to stay as they were.
