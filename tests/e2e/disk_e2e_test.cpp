@@ -614,6 +614,53 @@ TEST(Disk, WithoutLocksALivingRunKeepsItsTemporaryFile) {
     EXPECT_EQ(faults, "");
 }
 
+// The name chosen for the temporary file is taken already (the call that
+// would give it that name says EEXIST: the link of an unnamed file, the
+// create of a named one): another name is tried, the run writes its file
+// and leaves nothing else behind.
+class ATemporaryNameTakenAlready : public ::testing::TestWithParam<SavingPath> {};
+
+TEST_P(ATemporaryNameTakenAlready, IsTriedAgainUnderAnother) {
+    if (const std::string refused = mounts_refused(); !refused.empty()) GTEST_SKIP() << refused;
+    QUARRE_REQUIRE_TOOL(kStrace);
+    const TempDirectory directory;
+    const fs::path root = fs::canonical(directory.path());
+    put(root / "answers", std::string(9, '\n'));
+    const fs::path log = root / "trace";
+
+    const std::string faults = on_a_fresh_disk(root, [&] {
+        std::string found;
+        std::vector<std::string> options = saving_on(GetParam(), root / "answers", log, found);
+        if (!found.empty()) return found;
+        std::string call = "linkat";
+        int nth = 1;
+        if (GetParam().named) {
+            call = "openat";
+            std::vector<std::string> traced = options;
+            traced.insert(traced.end(), {"-o", log.string(), "-e", "trace=access,openat"});
+            const int status = run_traced(root / "answers", traced);
+            nth = nth_call(file_contents(log), "openat", "O_EXCL");
+            if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || nth == 0)
+                return "traced named run: " + describe_status(status) + ", openat " + std::to_string(nth);
+        }
+        options.insert(options.end(), {"-o", log.string(), "-e", "trace=access," + call, "-e",
+                                       "inject=" + call + ":error=EEXIST:when=" + std::to_string(nth)});
+        put("QUARRE.CFG", kOldFile);
+        const int status = run_traced(root / "answers", options);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) found += "run: " + describe_status(status) + "; ";
+        const std::string trace = file_contents(log);
+        if (trace.find("EEXIST (File exists) (INJECTED)") == std::string::npos)
+            found += "no name was taken: " + trace + "; ";
+        if (file_contents("QUARRE.CFG") != kDefaultFile) found += "not written; ";
+        if (const std::string left = others_in_directory(); !left.empty()) found += "left: " + left;
+        return found;
+    });
+    EXPECT_EQ(faults, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, ATemporaryNameTakenAlready, ::testing::ValuesIn(kSavingPaths),
+                         named_by(&SavingPath::name));
+
 // The temporary file's mode cannot be set: the create fails with that
 // number, as the new file would keep the temporary's 0600, and the old file
 // stays.
