@@ -17,6 +17,7 @@
 #include "platform/posix/file_faults.h"
 #include "platform/posix/leftovers.h"
 #include "platform/posix/temporary_lock.h"
+#include "platform/posix/unique_fd.h"
 
 namespace quarre::posix {
 namespace {
@@ -142,21 +143,18 @@ int take_over_attributes(int fd, const Target& target) {
 
 // A file with no name in `directory`, where its file system has them (Linux
 // O_TMPFILE: a killed run then leaves nothing behind) and the process can
-// give it a name later through /proc/self/fd; -1 where not, and the named
+// give it a name later through /proc/self/fd; none where not, and the named
 // temporary file says what is wrong.
-int open_unnamed(const std::string& directory, mode_t mode) {
+UniqueFd open_unnamed(const std::string& directory, mode_t mode) {
 #ifdef O_TMPFILE
-    const int fd = ::open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
-    if (fd < 0) return -1;
-    if (::access("/proc/self/fd", X_OK) != 0) {
-        (void)::close(fd);  // best effort: a named file is made instead
-        return -1;
-    }
+    UniqueFd fd(::open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
+    // Without /proc the file goes again, and a named file is made instead.
+    if (!fd || ::access("/proc/self/fd", X_OK) != 0) return {};
     return fd;
 #else
     (void)directory;
     (void)mode;
-    return -1;
+    return {};
 #endif
 }
 
@@ -188,33 +186,34 @@ int link_unnamed(int fd, std::string& pattern) {
 // before the create makes it. A clean-up of another run may take the file
 // for a leftover in the moment between its create and its lock; then its
 // name has gone once the lock is held, and another is made. The descriptor,
-// or -1 and errno.
-int create_named(std::string& pattern, mode_t mode) {
+// or none and errno.
+UniqueFd create_named(std::string& pattern, mode_t mode) {
     std::random_device random;
     for (int attempt = 0; attempt < kNameTries; ++attempt) {
         randomise(pattern, random);
         register_temporary_file(pattern.c_str());
-        const int fd = ::open(pattern.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-        if (fd < 0) {
+        UniqueFd fd(::open(pattern.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+        if (!fd) {
             const int error = errno;
             forget_temporary_file();
             if (error == EEXIST) continue;
             errno = error;
-            return -1;
+            return {};
         }
-        registered_file_is_open(fd);
+        registered_file_is_open(fd.get());
         // Where the file system has no locks no clean-up can take a lock
         // either, so it removes no file of a living run.
-        (void)hold_temporary_lock(fd);
+        (void)hold_temporary_lock(fd.get());
         struct stat own {};
         struct stat by_name {};
-        if (::fstat(fd, &own) == 0 && ::lstat(pattern.c_str(), &by_name) == 0 && same_file(own, by_name))
+        if (::fstat(fd.get(), &own) == 0 && ::lstat(pattern.c_str(), &by_name) == 0 &&
+            same_file(own, by_name))
             return fd;
+        // The name is another's now: this file goes, and another name is tried.
         forget_temporary_file();
-        (void)::close(fd);  // best effort: the name is another's now, and another name is tried
     }
     errno = EEXIST;
-    return -1;
+    return {};
 }
 
 std::string current_directory() {
@@ -226,13 +225,14 @@ std::string current_directory() {
 // Read with plain read(): the stream classes would bring the locale
 // machinery into the program for this one file.
 bool read_whole_file(const char* path, std::string& text) {
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
+    // Only read: a close that fails loses nothing.
+    const UniqueFd fd(::open(path, O_RDONLY | O_CLOEXEC));
+    if (!fd) return false;
     std::array<char, 4096> buffer;
     text.clear();
     bool complete = false;
     for (;;) {
-        const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+        const ssize_t got = ::read(fd.get(), buffer.data(), buffer.size());
         if (got > 0) {
             text.append(buffer.data(), static_cast<std::size_t>(got));
         } else if (got == 0) {
@@ -242,7 +242,6 @@ bool read_whole_file(const char* path, std::string& text) {
             break;
         }
     }
-    (void)::close(fd);  // only read: a close that fails loses nothing
     return complete;
 }
 
@@ -279,28 +278,29 @@ Outcome<FileHandle> PosixFileSystem::create_replacement(std::string_view name) {
     std::string temporary = directory == "." ? std::string() : directory + "/";
     temporary.append(".").append(base_of(name)).append(kTemporarySuffix);
     const mode_t mode = target.exists ? kTemporaryMode : kNewFileMode;
-    int fd = open_unnamed(directory, mode);
-    const bool unnamed = fd >= 0;
+    UniqueFd file = open_unnamed(directory, mode);
+    const bool unnamed = file.valid();
     if (unnamed) {
         // Locked before it has a name, so no clean-up ever takes it for a
         // leftover; the lock belongs to the open file and stays with it
         // through the link. Without locks, as for a named file.
-        (void)hold_temporary_lock(fd);
+        (void)hold_temporary_lock(file.get());
     } else {
-        fd = create_named(temporary, mode);
-        if (fd < 0) return {{}, file_fault_of(errno)};
+        file = create_named(temporary, mode);
+        if (!file) return {{}, file_fault_of(errno)};
     }
 
+    const int fd = file.get();
     if (const int failed = take_over_attributes(fd, target); failed != 0) {
-        // Best effort: `failed` is the error to report.
+        // Best effort, the name going while the lock is held: `failed` is
+        // the error to report.
         if (!unnamed) {
             (void)::unlink(temporary.c_str());
             forget_temporary_file();
         }
-        (void)::close(fd);
         return {{}, file_fault_of(failed)};
     }
-    open_.emplace(fd, Replacement{std::move(temporary), std::move(target.path), unnamed});
+    open_.emplace(fd, Replacement{std::move(file), std::move(temporary), std::move(target.path), unnamed});
     return {FileHandle{fd}, FileFault::None};
 }
 
@@ -316,7 +316,7 @@ FileFault PosixFileSystem::commit(FileHandle file) { return file_fault_of(commit
 int PosixFileSystem::commit_file(FileHandle file) {
     const auto found = open_.find(file.id);
     if (found == open_.end()) return EBADF;
-    const Replacement replacement = std::move(found->second);
+    Replacement replacement = std::move(found->second);
     open_.erase(found);
 
     int error = 0;
@@ -335,22 +335,23 @@ int PosixFileSystem::commit_file(FileHandle file) {
         }
         // Its data are on the disk and it has its name, or it vanishes here:
         // the close has nothing left to lose.
-        (void)::close(file.id);
+        replacement.file.reset();
         if (error != 0) return error;
     } else {
         // A duplicate keeps the file's lock through a slow rename, after the
         // close has said whether the file system stored everything.
-        const int lock = ::fcntl(file.id, F_DUPFD_CLOEXEC, 0);
-        registered_file_is_open(lock);
+        UniqueFd lock(::fcntl(file.id, F_DUPFD_CLOEXEC, 0));
+        registered_file_is_open(lock.get());
         // The descriptor is gone after close whatever it reports; EINTR there
         // loses nothing once fsync has succeeded.
-        if (::close(file.id) != 0 && error == 0 && errno != EINTR) error = errno;
+        if (const int closed = replacement.file.close(); closed != 0 && error == 0 && closed != EINTR)
+            error = closed;
         if (error == 0 && ::rename(replacement.temporary.c_str(), replacement.target.c_str()) != 0)
             error = errno;
         // Best effort: the old file stays, and `error` is the one to report.
         if (error != 0) (void)::unlink(replacement.temporary.c_str());
         forget_temporary_file();
-        if (lock >= 0) (void)::close(lock);  // only a lock: the file is written or gone
+        lock.reset();  // only a lock: the file is written or gone
         if (error != 0) return error;
     }
 
@@ -359,10 +360,9 @@ int PosixFileSystem::commit_file(FileHandle file) {
     // is gone and the new one is whole: a directory that cannot be read or
     // synced (no read permission, a file system that says EINVAL) changes
     // nothing of that, and is no failure of the write.
-    const int directory = ::open(directory_of(replacement.target).c_str(), O_RDONLY | O_DIRECTORY);
-    if (directory < 0) return 0;
-    (void)::fsync(directory);
-    (void)::close(directory);
+    const UniqueFd directory(::open(directory_of(replacement.target).c_str(), O_RDONLY | O_DIRECTORY));
+    if (!directory) return 0;
+    (void)::fsync(directory.get());
     return 0;
 }
 
@@ -377,8 +377,7 @@ void PosixFileSystem::discard(FileHandle file) {
         (void)::unlink(found->second.temporary.c_str());
         forget_temporary_file();
     }
-    (void)::close(file.id);
-    open_.erase(found);
+    open_.erase(found);  // closes it
 }
 
 std::string PosixFileSystem::device_name() {

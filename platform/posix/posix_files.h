@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "platform/platform.h"
+#include "platform/posix/unique_fd.h"
 
 namespace quarre::posix {
 
@@ -34,6 +35,7 @@ private:
     int commit_file(FileHandle file);
 
     struct Replacement {
+        UniqueFd file;          // closed with its entry
         std::string temporary;  // the file being written; for an unnamed one, the pattern of its name
         std::string target;     // what it replaces once committed
         bool unnamed = false;   // has no name until the commit
