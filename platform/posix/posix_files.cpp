@@ -38,14 +38,14 @@ constexpr int kMountPointField = 4;
 constexpr int kNameTries = 100;
 constexpr std::string_view kNameCharacters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 
-std::string directory_of(const std::string& path) {
+[[nodiscard]] std::string directory_of(const std::string& path) {
     const auto slash = path.rfind('/');
     if (slash == std::string::npos) return ".";
     if (slash == 0) return "/";
     return path.substr(0, slash);
 }
 
-std::string_view base_of(std::string_view path) {
+[[nodiscard]] std::string_view base_of(std::string_view path) {
     const auto slash = path.rfind('/');
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
@@ -63,7 +63,7 @@ struct Target {
 // another user planted there would make this run replace a file of the
 // user's choosing for them. The kernel's protected_symlinks refuses an open
 // through it alike, but this program follows links itself.
-int planted_link_refusal(const std::string& path, const struct stat& link) {
+[[nodiscard]] int planted_link_refusal(const std::string& path, const struct stat& link) {
     struct stat directory {};
     if (::stat(directory_of(path).c_str(), &directory) != 0) return errno;
     const bool shared = (directory.st_mode & S_ISVTX) != 0 && (directory.st_mode & S_IWOTH) != 0;
@@ -72,7 +72,7 @@ int planted_link_refusal(const std::string& path, const struct stat& link) {
 }
 
 // The target, or the errno of what failed.
-Outcome<Target, int> follow_links(std::string path) {
+[[nodiscard]] Outcome<Target, int> follow_links(std::string path) {
     for (int level = 0; level <= kMaxLinkLevels; ++level) {
         Target target{path, false, {}};
         if (::lstat(path.c_str(), &target.status) != 0) {
@@ -95,7 +95,7 @@ Outcome<Target, int> follow_links(std::string path) {
 
 // Why an existing file may not be replaced, 0 when it may. A file without any
 // write bit is read-only for root as well.
-int refusal(const Target& target) {
+[[nodiscard]] int refusal(const Target& target) {
     if (!target.exists) return 0;
     const mode_t mode = target.status.st_mode;
     if (S_ISDIR(mode)) return EISDIR;
@@ -112,7 +112,7 @@ int refusal(const Target& target) {
 // the create, as the file would keep the temporary file's 0600. What the
 // directory handed down (a default ACL) goes first: the old file's rights
 // win over it, also where its own ACL cannot be copied.
-int take_over_attributes(int fd, const Target& target) {
+[[nodiscard]] int take_over_attributes(int fd, const Target& target) {
     if (!target.exists) return 0;
     if (const int failed = drop_inherited_acl(fd); failed != 0) return failed;
     struct stat own {};
@@ -145,7 +145,7 @@ int take_over_attributes(int fd, const Target& target) {
 // O_TMPFILE: a killed run then leaves nothing behind) and the process can
 // give it a name later through /proc/self/fd; none where not, and the named
 // temporary file says what is wrong.
-UniqueFd open_unnamed(const std::string& directory, mode_t mode) {
+[[nodiscard]] UniqueFd open_unnamed(const std::string& directory, mode_t mode) {
 #ifdef O_TMPFILE
     UniqueFd fd(::open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
     // Without /proc the file goes again, and a named file is made instead.
@@ -168,7 +168,7 @@ void randomise(std::string& pattern, std::random_device& random) {
 // Gives the unnamed file `fd` a free name `pattern` in its directory, the
 // six X at its end made random; the error of the link, or 0. The name is
 // registered with the crash clean-up before the link makes it.
-int link_unnamed(int fd, std::string& pattern) {
+[[nodiscard]] int link_unnamed(int fd, std::string& pattern) {
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
     std::random_device random;
     for (int attempt = 0; attempt < kNameTries; ++attempt) {
@@ -187,7 +187,7 @@ int link_unnamed(int fd, std::string& pattern) {
 // for a leftover in the moment between its create and its lock; then its
 // name has gone once the lock is held, and another is made. The descriptor,
 // or none and errno.
-UniqueFd create_named(std::string& pattern, mode_t mode) {
+[[nodiscard]] UniqueFd create_named(std::string& pattern, mode_t mode) {
     std::random_device random;
     for (int attempt = 0; attempt < kNameTries; ++attempt) {
         randomise(pattern, random);
@@ -216,7 +216,7 @@ UniqueFd create_named(std::string& pattern, mode_t mode) {
     return {};
 }
 
-std::string current_directory() {
+[[nodiscard]] std::string current_directory() {
     std::array<char, PATH_MAX> buffer{};
     if (::getcwd(buffer.data(), buffer.size()) == nullptr) return ".";
     return buffer.data();
@@ -224,7 +224,7 @@ std::string current_directory() {
 
 // Read with plain read(): the stream classes would bring the locale
 // machinery into the program for this one file.
-bool read_whole_file(const char* path, std::string& text) {
+[[nodiscard]] bool read_whole_file(const char* path, std::string& text) {
     // Only read: a close that fails loses nothing.
     const UniqueFd fd(::open(path, O_RDONLY | O_CLOEXEC));
     if (!fd) return false;
@@ -246,7 +246,7 @@ bool read_whole_file(const char* path, std::string& text) {
 }
 
 // Fields of a mountinfo line are separated by single blanks.
-std::string_view nth_field(std::string_view line, int index) {
+[[nodiscard]] std::string_view nth_field(std::string_view line, int index) {
     for (; index > 0; --index) {
         const auto blank = line.find(' ');
         if (blank == std::string_view::npos) return {};
@@ -255,7 +255,7 @@ std::string_view nth_field(std::string_view line, int index) {
     return line.substr(0, line.find(' '));
 }
 
-bool is_under(std::string_view path, std::string_view mount_point) {
+[[nodiscard]] bool is_under(std::string_view path, std::string_view mount_point) {
     if (mount_point == "/") return path.starts_with('/');
     if (!path.starts_with(mount_point)) return false;
     return path.size() == mount_point.size() || path[mount_point.size()] == '/';

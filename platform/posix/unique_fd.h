@@ -12,7 +12,7 @@
 
 namespace quarre::posix {
 
-class UniqueFd {
+class [[nodiscard]] UniqueFd {
 public:
     UniqueFd() = default;
     // Takes `fd` over; a negative one, as the calls answer for a failure, is
