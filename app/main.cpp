@@ -10,7 +10,7 @@
 #include "dialogue/dialogue.h"
 #include "platform/posix/posix_files.h"
 #include "platform/posix/posix_platform.h"
-#include "platform/posix/signals.h"
+#include "platform/posix/posix_signals.h"
 #include "platform/posix/standard_descriptors.h"
 
 int main(int argc, char** argv) {

@@ -6,6 +6,7 @@
 // line into its cell grid.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "console/console.h"
@@ -30,7 +31,8 @@ ScreenImage title_panel() {
     NullMachine machine;
     quarre::Platform platform = machine.platform();
     quarre::Run run(platform, {});
-    run.execute();
+    // No key comes: the run ends at the colour question, its title panel drawn.
+    if (run.execute() != quarre::EndOfRun::break_key()) std::abort();
     return machine.display.last;
 }
 
@@ -75,7 +77,7 @@ void BM_WriteTextLine(benchmark::State& state) {
     for (auto _ : state) {
         console.locate(17, 6);
         console.write_text(line);
-        benchmark::DoNotOptimize(console.screen().image().cells.data());
+        benchmark::DoNotOptimize(console);
     }
 }
 BENCHMARK(BM_WriteTextLine);

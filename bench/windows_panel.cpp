@@ -7,6 +7,7 @@
 // cell of this panel has), and the cursor. The Windows floor program is
 // built with it, so that it draws exactly what quarre-setup.exe draws.
 #include <cstdio>
+#include <cstdlib>
 
 #include "console/console.h"
 #include "dialogue/dialogue.h"
@@ -18,7 +19,8 @@ int main() {
     quarre::bench::NullMachine machine;
     quarre::Platform platform = machine.platform();
     quarre::Run run(platform, {});
-    run.execute();
+    // No key comes: the run ends at the colour question, its title panel drawn.
+    if (run.execute() != quarre::EndOfRun::break_key()) std::abort();
     const quarre::ScreenImage& panel = machine.display.last;
 
     std::printf("/* Made by quarre-bench-windows-panel. */\n");

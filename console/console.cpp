@@ -126,8 +126,8 @@ void Console::spaces(std::uint8_t count) {
 std::string Console::repeat_char(int count, int code) {
     check_fault(Operation::RepeatChar);
     if (count < 0 || !in_range(code, 0, 255)) throw RunError{kErrorBadArgument};
-    // Not the member new_text: the fault plan was asked above, before the arguments.
-    return quarre::new_text(
+    // Not allocate_text: the fault plan was asked above, before the arguments.
+    return text_or_storage_error(
         [&] { return std::string(static_cast<std::size_t>(count), static_cast<char>(code)); });
 }
 

@@ -26,7 +26,7 @@ struct RunError {
 
 // How a run ended; thrown to end it, and no step guard catches it. How the
 // process then ends is the back end's business.
-struct EndOfRun {
+struct [[nodiscard]] EndOfRun {
     enum class Cause : std::uint8_t {
         Finished,    // the run's own ending, with its exit code
         BreakKey,    // the break key, or input that ended: the user chose to stop
@@ -48,9 +48,9 @@ inline constexpr int kErrorNoStorage = 14;
 // One cell of the text screen: a glyph and its attribute.
 using ScreenCell = Cell;
 
-// A new text made by `make`; no storage left for it is error 14.
+// The text `make` makes; no storage left for it is error 14.
 template <typename Make>
-std::string new_text(Make&& make) {
+std::string text_or_storage_error(Make&& make) {
     try {
         return make();
     } catch (const std::bad_alloc&) {
@@ -143,15 +143,14 @@ public:
     // committed after the request.
     void signal_test();
 
-    // A new text made by `make`, as new_text above makes it; `storage` names
-    // what it is for to a fault plan.
+    // A new text made by `make`, as text_or_storage_error makes it, after
+    // asking the fault plan: `storage` names what the text is for.
     template <typename Make>
-    std::string new_text(Make&& make, Operation storage = Operation::TextStorage) {
+    std::string allocate_text(Make&& make, Operation storage = Operation::TextStorage) {
         check_fault(storage);
-        return quarre::new_text(std::forward<Make>(make));
+        return text_or_storage_error(std::forward<Make>(make));
     }
 
-    const TextScreen& screen() const { return screen_; }
     // The platform's file system, with the screen shown before each operation
     // that may take long (a slow disk): no wait comes first to send it.
     FileSystem& files() { return files_; }

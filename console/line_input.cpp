@@ -60,7 +60,7 @@ std::string read_answer(Console& console, std::string_view prompt) {
 
     console.show_cursor(false);
     console.new_line();
-    return console.new_text([&] { return make_answer(line); }, Operation::AnswerStorage);
+    return console.allocate_text([&] { return make_answer(line); }, Operation::AnswerStorage);
 }
 
 }  // namespace quarre

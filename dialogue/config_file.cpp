@@ -14,7 +14,6 @@ namespace {
 
 constexpr PlacedText kWritingMessage{kQuestionRow, 28, "Writing QUARRE.CFG file"};
 constexpr PlacedText kWrittenMessage{kQuestionRow, 27, "Configuration file written."};
-constexpr std::string_view kQuittingMessage = "ERROR WRITING TO DISK. QUITTING.";
 constexpr SchemeColour kWritingColour{kKeepColour, 14};
 constexpr SchemeColour kWrittenColour{15, 13};
 constexpr std::string_view kLineEnd = "\r\n";

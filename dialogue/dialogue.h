@@ -59,6 +59,8 @@ struct RunState {
 };
 
 inline constexpr std::string_view kConfigFileName = "QUARRE.CFG";
+// The run gives up with this when QUARRE.CFG cannot be written in full.
+inline constexpr std::string_view kQuittingMessage = "ERROR WRITING TO DISK. QUITTING.";
 
 // The exit codes of a run that finishes: QUARRE.CFG replaced in full, or not.
 inline constexpr int kWrittenExitCode = 0;
@@ -98,14 +100,13 @@ public:
     // Ends the run; unwinds to execute() past every step guard.
     [[noreturn]] void end_run(int exit_code = kWrittenExitCode);
 
-    // `failed`: the step that raised it, for the report of a failure the trap cannot take.
-    void handle_error(const RunError& error, StepId failed);
-
     Console& console() { return console_; }
     RunState& state() { return state_; }
-    Platform& platform() { return platform_; }
 
 private:
+    // The error trap. `failed`: the step that raised it, for the report of a
+    // failure the trap cannot take.
+    void handle_error(const RunError& error, StepId failed);
     void finish();
 
     Platform& platform_;
@@ -137,7 +138,7 @@ std::string error_line_first_piece(int number);
 
 // The fault of a failed file operation to the dialogue's error number, and
 // whether it is a device condition (which records the device name).
-struct FileErrorKind {
+struct [[nodiscard]] FileErrorKind {
     int number;
     bool device_condition;
 };

@@ -6,7 +6,6 @@
 #include "dialogue/questions.h"
 
 #include <iterator>
-#include <utility>
 
 #include "dialogue/dialogue.h"
 
@@ -42,12 +41,6 @@ static_assert(kQuestionSteps <= step_count(StepBlock::ColourQuestion));
 static_assert(kQuestionSteps * static_cast<int>(std::size(kSetupQuestions)) <=
               step_count(StepBlock::SetupQuestions));
 
-// A new text made from an answer by `make`; no storage left for it is error 14.
-template <typename Make>
-std::string new_text(Run& run, Make&& make) {
-    return run.console().new_text(std::forward<Make>(make));
-}
-
 // The placement, the question, the test for an empty answer and the default;
 // true when the default was put in.
 bool ask_answer(Run& run, const Question& question, StepId steps) {
@@ -57,19 +50,22 @@ bool ask_answer(Run& run, const Question& question, StepId steps) {
     run.step(steps.next(Answered), [&] { field = read_answer(console, question.prompt); });
     if (!field.empty()) return false;
     run.step(steps.next(Defaulted),
-             [&] { field = new_text(run, [&] { return std::string(question.default_answer); }); });
+             [&] { field = console.allocate_text([&] { return std::string(question.default_answer); }); });
     return true;
 }
 
 void normalise(Run& run, const Question& question, StepId steps) {
     if (question.normalisation == Normalisation::None) return;
+    Console& console = run.console();
     std::string& field = run.state().record[question.field];
-    run.step(steps.next(UpperCased), [&] { field = new_text(run, [&] { return upper_case(field); }); });
+    run.step(steps.next(UpperCased),
+             [&] { field = console.allocate_text([&] { return upper_case(field); }); });
     if (question.normalisation == Normalisation::UpperFirst) {
-        run.step(steps.next(Shortened), [&] { field = new_text(run, [&] { return field.substr(0, 1); }); });
+        run.step(steps.next(Shortened),
+                 [&] { field = console.allocate_text([&] { return field.substr(0, 1); }); });
     } else if (question.normalisation == Normalisation::UpperNoAt && field.starts_with(kAtPrefix)) {
         run.step(steps.next(Shortened),
-                 [&] { field = new_text(run, [&] { return field.substr(kAtPrefix.size()); }); });
+                 [&] { field = console.allocate_text([&] { return field.substr(kAtPrefix.size()); }); });
     }
 }
 

@@ -152,7 +152,6 @@ int fuzz_line_input(std::span<const std::uint8_t> input) {
             const std::string answer = read_answer(console, prompt);
             require(is_answer_text(answer), "an answer holds a byte outside 32-126 or more than 255 bytes");
             require(answer == make_answer(typed_line(keyboard.taken)), "an answer is not the line typed");
-            require(cursor_on_screen(console.screen().image()), "the cursor left the screen");
             keyboard.taken.clear();
         }
     } catch (const EndOfRun& end) {

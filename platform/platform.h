@@ -81,7 +81,7 @@ struct Key {
 using TimePoint = std::chrono::nanoseconds;  // since an arbitrary monotonic origin
 
 // Why a wait ended.
-enum class Wake : std::uint8_t {
+enum class [[nodiscard]] Wake : std::uint8_t {
     Key,         // a key is here
     Deadline,    // the deadline passed
     Break,       // the break key was pressed (the request stays pending)
@@ -151,7 +151,7 @@ struct FileHandle {
 };
 
 // Why a file operation failed, in terms any file system can report.
-enum class FileFault : std::uint8_t {
+enum class [[nodiscard]] FileFault : std::uint8_t {
     None,
     NoMedium,          // no medium in the drive, or the device is not ready
     ReadOnlyMedium,    // the medium is write-protected
@@ -170,7 +170,7 @@ enum class FileFault : std::uint8_t {
 // a back end it may be the system's own error code, until it is mapped.
 // The default, FileFault::None or 0, is no fault.
 template <typename T, typename Fault = FileFault>
-struct Outcome {
+struct [[nodiscard]] Outcome {
     T value{};
     Fault fault{};
 };

@@ -11,7 +11,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
-#include "platform/posix/signals.h"
+#include "platform/posix/posix_signals.h"
 
 namespace quarre::posix {
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "platform/posix/signals.h"
+#include "platform/posix/posix_signals.h"
 #include "platform/shared/size_notice.h"
 #include "platform/vt/frame_encoder.h"
 #include "platform/vt/terminal_style.h"

@@ -17,12 +17,12 @@
 namespace quarre::posix {
 
 PosixKeyboard::PosixKeyboard(PosixSignals& signals, std::function<void()> before_sleep, int input_fd,
-                             bool behind_multiplexer, std::function<void(int)> read_failed)
+                             Multiplexer multiplexer, std::function<void(int)> read_failed)
     : signals_(signals),
       before_sleep_(std::move(before_sleep)),
       read_failed_(std::move(read_failed)),
       input_fd_(input_fd),
-      decoder_(behind_multiplexer) {}
+      decoder_(multiplexer == Multiplexer::InBetween) {}
 
 Wake PosixKeyboard::wait_key(std::optional<TimePoint> deadline, Key& key) {
     for (;;) {

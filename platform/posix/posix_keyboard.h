@@ -8,21 +8,23 @@
 #include <functional>
 
 #include "platform/platform.h"
-#include "platform/posix/signals.h"
+#include "platform/posix/posix_signals.h"
 #include "platform/shared/key_decoder.h"
 
 namespace quarre::posix {
+
+// Whether tmux or GNU screen stands between the terminal and the program,
+// which changes how keys are told apart (see shared::KeyDecoder).
+enum class Multiplexer { None, InBetween };
 
 class PosixKeyboard final : public Keyboard {
 public:
     // `before_sleep` runs each time the wait is about to sleep, when no key
     // is waiting: the display sends its frame there, and repaints after a
-    // resize. `behind_multiplexer`: tmux or GNU screen stands between the
-    // terminal and the program (see shared::KeyDecoder). `read_failed`, for a
-    // harness, is told the errno of a read that failed and so ended the input
-    // or the run; the program hands none.
+    // resize. `read_failed`, for a harness, is told the errno of a read that
+    // failed and so ended the input or the run; the program hands none.
     PosixKeyboard(PosixSignals& signals, std::function<void()> before_sleep, int input_fd = 0,
-                  bool behind_multiplexer = false, std::function<void(int)> read_failed = {});
+                  Multiplexer multiplexer = Multiplexer::None, std::function<void(int)> read_failed = {});
 
     Wake wait_key(std::optional<TimePoint> deadline, Key& key) override;
     void discard_keys() override;

@@ -13,7 +13,7 @@ PosixPlatform::PosixPlatform(FileSystem& files)
     : display_(signals_, detect_terminal_style(), STDIN_FILENO, STDOUT_FILENO),
       keyboard_(
           signals_, [this] { display_.flush(); }, STDIN_FILENO,
-          vt::inside_multiplexer(terminal_environment())),
+          vt::inside_multiplexer(terminal_environment()) ? Multiplexer::InBetween : Multiplexer::None),
       timer_(signals_, [this] { display_.flush(); }),
       platform_{display_, keyboard_, timer_, signals_, files} {}
 

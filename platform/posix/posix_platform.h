@@ -8,8 +8,8 @@
 #include "platform/platform.h"
 #include "platform/posix/posix_display.h"
 #include "platform/posix/posix_keyboard.h"
+#include "platform/posix/posix_signals.h"
 #include "platform/posix/posix_timer.h"
-#include "platform/posix/signals.h"
 
 namespace quarre::posix {
 

@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "platform/platform.h"
-#include "platform/posix/signals.h"
+#include "platform/posix/posix_signals.h"
 
 namespace quarre::posix {
 

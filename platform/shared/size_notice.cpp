@@ -11,23 +11,30 @@
 
 namespace quarre::shared {
 
-std::string size_notice(int rows, int columns) {
+std::string size_notice(int rows, int columns, Screen screen) {
     // The longest form that fits the row; the last is cut if even it does not.
     struct Form {
         std::string_view before_needed;
         std::string_view before_actual;
     };
-    constexpr std::array<Form, 4> kForms = {{
+    constexpr std::array<Form, 4> kTerminalForms = {{
         {"quarre-setup needs ", "; this terminal is "},
         {"quarre-setup needs ", ", has "},
         {"needs ", ", has "},
         {"", " > "},
     }};
+    constexpr std::array<Form, 4> kConsoleWindowForms = {{
+        {"quarre-setup needs ", "; this console window is "},
+        {"quarre-setup needs ", ", has "},
+        {"needs ", ", has "},
+        {"", " > "},
+    }};
+    const auto& forms = screen == Screen::ConsoleWindow ? kConsoleWindowForms : kTerminalForms;
     std::string needed = std::to_string(kScreenColumns) + "x" + std::to_string(kScreenRows);
     std::string actual = std::to_string(columns) + "x" + std::to_string(rows);
     auto width = static_cast<std::size_t>(std::max(columns, 0));
     std::string notice;
-    for (const Form& form : kForms) {
+    for (const Form& form : forms) {
         notice = std::string(form.before_needed) + needed + std::string(form.before_actual) + actual;
         if (notice.size() <= width) return notice;
     }

@@ -4,14 +4,21 @@
 // The notice shown in place of the model on a terminal that is too small.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "platform/platform.h"
 
 namespace quarre::shared {
 
-// The notice for a terminal of `rows` by `columns`, cut to its width.
-std::string size_notice(int rows, int columns);
+// What the user calls the window the program runs in.
+enum class Screen : std::uint8_t {
+    Terminal,       // a terminal emulator
+    ConsoleWindow,  // the Windows console
+};
+
+// The notice for a screen of `rows` by `columns`, cut to its width.
+[[nodiscard]] std::string size_notice(int rows, int columns, Screen screen = Screen::Terminal);
 
 // Whether a terminal of `rows` x `columns` has room for all there is to see
 // of `image`: it is at least as wide as the model, and the rows it lacks hold

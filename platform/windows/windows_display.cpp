@@ -177,7 +177,8 @@ void WindowsDisplay::show_notice() {
     blank.Char.UnicodeChar = L' ';
     blank.Attributes = kNoticeAttribute;
     std::vector<CHAR_INFO> cells(static_cast<std::size_t>(rows * columns), blank);
-    const std::string notice = shared::size_notice(window_.rows, window_.columns);
+    const std::string notice =
+        shared::size_notice(window_.rows, window_.columns, shared::Screen::ConsoleWindow);
     for (std::size_t i = 0; i < notice.size() && i < cells.size(); ++i) {
         cells[i].Char.UnicodeChar = static_cast<wchar_t>(static_cast<unsigned char>(notice[i]));
     }

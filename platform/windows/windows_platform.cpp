@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "platform/windows/closing_wait.h"
 #include "platform/windows/waiting.h"
 
 namespace quarre::windows {
@@ -17,5 +18,7 @@ WindowsPlatform::WindowsPlatform(FileSystem& files)
       timer_(
           signals_, [this] { return display_.flush(monotonic_now()); }, &keyboard_),
       platform_{display_, keyboard_, timer_, signals_, files} {}
+
+void WindowsPlatform::wait_before_closing() { wait_for_key_press(signals_, GetStdHandle(STD_INPUT_HANDLE)); }
 
 }  // namespace quarre::windows

@@ -24,6 +24,9 @@ public:
     WindowsPlatform& operator=(const WindowsPlatform&) = delete;
 
     Platform& platform() { return platform_; }
+    // After the run, in a console of the program's own: one key press before
+    // the window closes with the program.
+    void wait_before_closing();
 
 private:
     CrashFilter crash_filter_;

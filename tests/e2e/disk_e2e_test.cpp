@@ -7,8 +7,10 @@
 // code 1 and leave the old file, and nothing else, behind.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -40,7 +42,6 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-constexpr std::string_view kQuitting = "ERROR WRITING TO DISK. QUITTING.";
 constexpr std::string_view kWritten = "Configuration file written.";
 constexpr std::string_view kOldFile = "OLD\r\nCONFIGURATION\r\nLONGER THAN THE NEW ONE\r\n";
 constexpr const char* kUnshare = "/usr/bin/unshare";
@@ -51,6 +52,14 @@ constexpr auto kNineErrorScreens = 60s;
 void put(const fs::path& path, std::string_view bytes) {
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     file << bytes;
+}
+
+// The line of sh that puts kOldFile in the current directory as QUARRE.CFG,
+// for a medium that only exists inside the test's mount namespace.
+std::string put_old_file() {
+    std::string format;  // kOldFile holds no quote, '%' or backslash
+    for (char c : kOldFile) format += c == '\r' ? "\\r" : c == '\n' ? "\\n" : std::string(1, c);
+    return "printf '" + format + "' > QUARRE.CFG\n";
 }
 
 std::string error_line(int number, std::string_view device) {
@@ -204,9 +213,7 @@ TEST(Disk, AReadOnlyMediumIsAWriteProtectedDisk) {
     if (const std::string refused = mounts_refused(); !refused.empty()) GTEST_SKIP() << refused;
     const TempDirectory directory;
     const fs::path root = fs::canonical(directory.path());
-    const std::string prepare =
-        "printf 'OLD\\r\\nCONFIGURATION\\r\\nLONGER THAN THE NEW ONE\\r\\n' > QUARRE.CFG\n"
-        "mount -o remount,ro \"$PWD\"";
+    const std::string prepare = put_old_file() + "mount -o remount,ro \"$PWD\"";
 
     TerminalSession session(on_tmpfs(root, "64k", prepare));
     EXPECT_EQ(answer_and_wait(session), exited_with(1)) << session.describe();
@@ -222,9 +229,7 @@ TEST(Disk, AFullMediumFailsEveryLineAndKeepsTheOldFile) {
     if (const std::string refused = mounts_refused(); !refused.empty()) GTEST_SKIP() << refused;
     const TempDirectory directory;
     const fs::path root = fs::canonical(directory.path());
-    const std::string prepare =
-        "printf 'OLD\\r\\nCONFIGURATION\\r\\nLONGER THAN THE NEW ONE\\r\\n' > QUARRE.CFG\n"
-        "cat /dev/zero > filler 2>/dev/null || true";
+    const std::string prepare = put_old_file() + "cat /dev/zero > filler 2>/dev/null || true";
 
     TerminalSession session(on_tmpfs(root, "16k", prepare));
     EXPECT_EQ(answer_and_wait(session, kNineErrorScreens), exited_with(1)) << session.describe();
@@ -437,7 +442,9 @@ int nth_call(const std::string& log, std::string_view call, std::string_view nee
     std::istringstream lines(log);
     int nth = 0;
     for (std::string line; std::getline(lines, line);) {
-        if (!line.starts_with(std::string(call) + "(")) continue;
+        // A 32-bit machine's C library makes the 64-bit form of some calls (fcntl64).
+        if (!line.starts_with(std::string(call) + "(") && !line.starts_with(std::string(call) + "64("))
+            continue;
         ++nth;
         if (line.find(needle) != std::string::npos) return nth;
     }
@@ -547,6 +554,111 @@ TEST_P(CrashWhenTheTemporaryGetsItsName, LeavesNothingBehind) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, CrashWhenTheTemporaryGetsItsName, ::testing::ValuesIn(kSavingPaths),
+                         named_by(&SavingPath::name));
+
+// Waits until a file is made in the directory watched by `watch` (an
+// inotify descriptor), at most `timeout`; whether one was.
+bool file_made(int watch, std::chrono::milliseconds timeout) {
+    pollfd ready{watch, POLLIN, 0};
+    return ::poll(&ready, 1, static_cast<int>(timeout.count())) == 1;
+}
+
+// Where the file system has no working locks (every lock call fails, as on a
+// network file system without its lock service), a run that starts while
+// another writes its named temporary file leaves that file alone: both runs
+// write QUARRE.CFG whole and end with 0, and nothing is left behind.
+TEST(Disk, WithoutLocksALivingRunKeepsItsTemporaryFile) {
+    if (const std::string refused = mounts_refused(); !refused.empty()) GTEST_SKIP() << refused;
+    QUARRE_REQUIRE_TOOL(kStrace);
+    const TempDirectory directory;
+    const fs::path root = fs::canonical(directory.path());
+    put(root / "answers", std::string(9, '\n'));
+    const fs::path log = root / "trace";
+
+    const std::string faults = on_a_fresh_disk(root, [&] {
+        std::string found;
+        const std::vector<std::string> named = saving_on(kSavingPaths[1], root / "answers", log, found);
+        if (!found.empty()) return found;
+        // Every lock call fails, from the first one of a run on.
+        std::vector<std::string> traced = named;
+        traced.insert(traced.end(), {"-o", log.string(), "-e", "trace=access,/^fcntl(64)?$"});
+        const int status = run_traced(root / "answers", traced);
+        const int first_lock = nth_call(file_contents(log), "fcntl", "F_OFD_SETLK");
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || first_lock == 0)
+            return "traced run: " + describe_status(status) + ", lock " + std::to_string(first_lock);
+        std::vector<std::string> without_locks = named;
+        without_locks.insert(without_locks.end(),
+                             {"-o", "/dev/null", "-e", "trace=access,/^fcntl(64)?$,fsync", "-e",
+                              "inject=/^fcntl(64)?$:error=ENOLCK:when=" + std::to_string(first_lock) + "+"});
+        std::vector<std::string> slow = without_locks;
+        // The first run holds its temporary file for a while before the rename.
+        slow.insert(slow.end(), {"-e", "inject=fsync:delay_enter=3000000"});
+
+        fs::remove("QUARRE.CFG");
+        const int watch = ::inotify_init1(IN_CLOEXEC);
+        if (watch < 0 || ::inotify_add_watch(watch, ".", IN_CREATE) < 0) return std::string("inotify failed");
+        const pid_t first = start_traced(root / "answers", slow);
+        if (!file_made(watch, 20s)) found += "the first run made no temporary file; ";
+        ::close(watch);
+        const int second = run_traced(root / "answers", without_locks);
+        if (!WIFEXITED(second) || WEXITSTATUS(second) != 0)
+            found += "second run: " + describe_status(second) + "; ";
+        int first_status = 0;
+        ::waitpid(first, &first_status, 0);
+        if (!WIFEXITED(first_status) || WEXITSTATUS(first_status) != 0)
+            found += "first run: " + describe_status(first_status) + "; ";
+        if (file_contents("QUARRE.CFG") != kDefaultFile) found += "not written; ";
+        if (const std::string left = others_in_directory(); !left.empty()) found += "left: " + left;
+        return found;
+    });
+    EXPECT_EQ(faults, "");
+}
+
+// The name chosen for the temporary file is taken already (the call that
+// would give it that name says EEXIST: the link of an unnamed file, the
+// create of a named one): another name is tried, the run writes its file
+// and leaves nothing else behind.
+class ATemporaryNameTakenAlready : public ::testing::TestWithParam<SavingPath> {};
+
+TEST_P(ATemporaryNameTakenAlready, IsTriedAgainUnderAnother) {
+    if (const std::string refused = mounts_refused(); !refused.empty()) GTEST_SKIP() << refused;
+    QUARRE_REQUIRE_TOOL(kStrace);
+    const TempDirectory directory;
+    const fs::path root = fs::canonical(directory.path());
+    put(root / "answers", std::string(9, '\n'));
+    const fs::path log = root / "trace";
+
+    const std::string faults = on_a_fresh_disk(root, [&] {
+        std::string found;
+        std::vector<std::string> options = saving_on(GetParam(), root / "answers", log, found);
+        if (!found.empty()) return found;
+        std::string call = "linkat";
+        int nth = 1;
+        if (GetParam().named) {
+            call = "openat";
+            std::vector<std::string> traced = options;
+            traced.insert(traced.end(), {"-o", log.string(), "-e", "trace=access,openat"});
+            const int status = run_traced(root / "answers", traced);
+            nth = nth_call(file_contents(log), "openat", "O_EXCL");
+            if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || nth == 0)
+                return "traced named run: " + describe_status(status) + ", openat " + std::to_string(nth);
+        }
+        options.insert(options.end(), {"-o", log.string(), "-e", "trace=access," + call, "-e",
+                                       "inject=" + call + ":error=EEXIST:when=" + std::to_string(nth)});
+        put("QUARRE.CFG", kOldFile);
+        const int status = run_traced(root / "answers", options);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) found += "run: " + describe_status(status) + "; ";
+        const std::string trace = file_contents(log);
+        if (trace.find("EEXIST (File exists) (INJECTED)") == std::string::npos)
+            found += "no name was taken: " + trace + "; ";
+        if (file_contents("QUARRE.CFG") != kDefaultFile) found += "not written; ";
+        if (const std::string left = others_in_directory(); !left.empty()) found += "left: " + left;
+        return found;
+    });
+    EXPECT_EQ(faults, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, ATemporaryNameTakenAlready, ::testing::ValuesIn(kSavingPaths),
                          named_by(&SavingPath::name));
 
 // The temporary file's mode cannot be set: the create fails with that
@@ -735,9 +847,7 @@ TEST_P(SignalDuringTheWriting, LeavesNoTemporaryFile) {
     if (const std::string refused = mounts_refused(); !refused.empty()) GTEST_SKIP() << refused;
     const TempDirectory directory;
     const fs::path root = fs::canonical(directory.path());
-    const std::string prepare =
-        "printf 'OLD\\r\\nCONFIGURATION\\r\\nLONGER THAN THE NEW ONE\\r\\n' > QUARRE.CFG\n"
-        "cat /dev/zero > filler 2>/dev/null || true";
+    const std::string prepare = put_old_file() + "cat /dev/zero > filler 2>/dev/null || true";
 
     TerminalSession session(on_tmpfs(root, "16k", prepare));
     ASSERT_TRUE(session.wait_for_text_at(17, 6, kColourPrompt)) << session.describe();

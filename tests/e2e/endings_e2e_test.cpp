@@ -31,7 +31,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view kWritten = "Configuration file written.";
-constexpr std::string_view kQuitting = "ERROR WRITING TO DISK. QUITTING.";
 constexpr std::string_view kOldFile = "OLD\r\nCONFIGURATION\r\n";
 
 // Where the run is when it is ended from outside.

@@ -26,7 +26,6 @@ namespace fs = std::filesystem;
 
 constexpr const Question& kPort = kSetupQuestions[0];
 constexpr const Question& kName = kSetupQuestions[7];
-constexpr std::string_view kQuitting = "ERROR WRITING TO DISK. QUITTING.";
 
 // The file that the colour answer "n", `port` and seven empty answers give.
 std::string file_with_port(std::string_view port) {

@@ -22,6 +22,8 @@ inline constexpr std::string_view kColourPrompt = "Do you want colour? [Y]es (N)
 inline constexpr std::string_view kPortPrompt = "What Com Port  i.e. [COM1], COM2 ? ";
 inline constexpr std::string_view kHandOff = "Returning to Main Quarrendel Program!";
 inline constexpr std::string_view kBanner = "Modem Quarrendel Ver 2.0 by Tobin Vaskeray,  03/88";
+// Written where the error screen left the cursor when QUARRE.CFG cannot be written.
+inline constexpr std::string_view kQuitting = "ERROR WRITING TO DISK. QUITTING.";
 // The file that nine empty answers give.
 inline constexpr std::string_view kDefaultFile =
     "Y\r\nCOM1\r\n1200\r\nN\r\n8\r\n1\r\n**\r\nT\r\nTHE OTHER GUY\r\n";

@@ -23,7 +23,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view kNotice = "needs 80x25";
-constexpr std::string_view kQuitting = "ERROR WRITING TO DISK. QUITTING.";
 constexpr std::string_view kOldFile = "OLD\r\nFILE\r\n";
 
 enum class Ending { Banner, HandOff, WriteError };

@@ -2,12 +2,19 @@
 # SPDX-FileCopyrightText: 2026 the quarre-setup authors
 # SPDX-License-Identifier: MIT
 
-# The layers above the back ends know no operating system.
+# The layers above the back ends know no operating system, and no layer
+# reaches another around the include roots.
 #
 #   check_layers.sh names SOURCE_ROOT
 #       console/, dialogue/, the seam (platform/platform.h), platform/shared/
 #       and platform/vt/ name no header, error code, signal or type of POSIX
 #       or of Windows; the lines that do are printed.
+#   check_layers.sh includes SOURCE_ROOT
+#       no include line of the product (app/, console/, dialogue/, platform/)
+#       has a path with "..": the compiler looks for a quoted include beside
+#       the file first, so "../platform/posix/waiting.h" would reach a back
+#       end from the dialogue past the include roots that keep the layers
+#       apart (cmake/layers.cmake). The lines that do are printed.
 #   check_layers.sh windows-compile COMPILER INCLUDE_DIRS SOURCE...
 #       each SOURCE compiles for Windows as it is, with the include roots
 #       INCLUDE_DIRS (a CMake list: separated by ';'); warnings are errors.
@@ -21,15 +28,18 @@ fail() {
     exit 1
 }
 
-# POSIX: its headers, the errno constants the back end maps, errno itself and
+# POSIX: its headers, the errno constants the back end maps (read from its
+# table in SOURCE_ROOT, below) and those it answers itself, errno itself and
 # the signals.
 posix='<(unistd|fcntl|termios|poll|langinfo|csignal|signal|cerrno|errno|dirent|pwd|grp|spawn|pthread)(\.h)?>|<sys/'
-posix+='|\bE(ROFS|NOMEDIUM|NXIO|NODEV|IO|NOSPC|DQUOT|FBIG|ACCES|PERM|ISDIR|NOENT|NOTDIR|MFILE|NFILE|NOMEM|XDEV|INTR|BADF|AGAIN)\b'
-posix+='|\bSIG[A-Z]{2,}\b|\berrno\b'
+posix+='|\bE(INTR|BADF|AGAIN)\b|\bSIG[A-Z]{2,}\b|\berrno\b'
+fault_table=platform/posix/file_faults.cpp
 # Windows: its headers (of any case, as Windows finds them), its types and
 # the macros that tell a Windows build.
 windows_headers='<(windows|winbase|wincon|winnt)\.h>'
 windows_names='\b(HANDLE|DWORD|WINAPI|_WIN32|_WIN64)\b'
+# An include whose path has a component "..", with either kind of slash.
+dot_dot_include='^[[:space:]]*#[[:space:]]*include[[:space:]]*["<]([^">]*[/\\])?\.\.[/\\">]'
 
 case "${1:-}" in
     names)
@@ -39,6 +49,11 @@ case "${1:-}" in
         for layer in "${layers[@]}"; do
             [ -e "$layer" ] || fail "$layer is not in $root"
         done
+        # The rows of the back end's table of errno constants: {EROFS, ...}.
+        [ -e "$fault_table" ] || fail "$fault_table is not in $root"
+        mapped=$(grep -oE '\{E[A-Z0-9]+,' "$fault_table" | tr -d '{,' | paste -sd '|') ||
+            fail "no errno constant found in the table of $fault_table"
+        posix+="|\\b($mapped)\\b"
         status=0
         if grep -rnE "$posix" "${layers[@]}"; then
             echo "POSIX named above platform/posix/ (the lines above)" >&2
@@ -52,6 +67,19 @@ case "${1:-}" in
             status=1
         fi
         exit "$status"
+        ;;
+    includes)
+        root=${2:?usage: check_layers.sh includes SOURCE_ROOT}
+        cd "$root"
+        product=(app console dialogue platform)
+        for folder in "${product[@]}"; do
+            [ -d "$folder" ] || fail "$folder is not in $root"
+        done
+        if grep -rnE "$dot_dot_include" "${product[@]}"; then
+            echo "an include leaves its layer's folder by .. (the lines above): name the layer instead" >&2
+            exit 1
+        fi
+        exit 0
         ;;
     windows-compile)
         compiler=${2:?usage: check_layers.sh windows-compile COMPILER INCLUDE_DIRS SOURCE...}
@@ -74,7 +102,7 @@ case "${1:-}" in
         exit "$status"
         ;;
     *)
-        echo "usage: check_layers.sh names SOURCE_ROOT | windows-compile COMPILER INCLUDE_DIRS SOURCE..." >&2
+        echo "usage: check_layers.sh names SOURCE_ROOT | includes SOURCE_ROOT | windows-compile COMPILER INCLUDE_DIRS SOURCE..." >&2
         exit 2
         ;;
 esac

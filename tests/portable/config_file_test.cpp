@@ -24,7 +24,6 @@ using testing::row_text;
 
 const std::string kFileName(kConfigFileName);
 const std::string kOldFile = "OLD CONFIGURATION THAT IS LONGER THAN ANY NEW ONE\r\n" + std::string(200, '#');
-constexpr std::string_view kQuitting = "ERROR WRITING TO DISK. QUITTING.";
 constexpr std::string_view kWritten = "Configuration file written.";
 constexpr std::string_view kWriting = "Writing QUARRE.CFG file";
 constexpr std::string_view kFloppy = "/media/floppy";
@@ -70,7 +69,7 @@ protected:
         return text;
     }
     FakeFiles& files() { return machine.files; }
-    const ScreenImage& screen() { return run.console().screen().image(); }
+    const ScreenImage& screen() { return testing::shown(machine, run.console()); }
     std::string text_at(int row, int column, std::size_t length) {
         return row_text(screen(), row).substr(static_cast<std::size_t>(column - 1), length);
     }
@@ -253,11 +252,11 @@ TEST_F(ConfigFileTest, AnEarlierFailureQuitsAfterTheCreateAndKeepsTheOldFile) {
             exit_code = end.exit_code;
         }
         EXPECT_EQ(exit_code, 1);
-        const ScreenImage& image = quitting.console().screen().image();
+        const ScreenImage& image = testing::shown(fresh, quitting.console());
         const std::uint8_t colours = colour ? 0x0E : 0x07;
         EXPECT_EQ(row_text(image, 17).substr(27, 23), kWriting);
         EXPECT_EQ(image.at(17, 28).attribute, colours);
-        EXPECT_EQ(row_text(image, 18).substr(0, 32), kQuitting);
+        EXPECT_EQ(row_text(image, 18).substr(0, 32), kQuittingMessage);
         EXPECT_EQ(image.at(18, 1).attribute, colours);
         EXPECT_EQ(fresh.files.calls(FileCall::Create), 1);
         EXPECT_EQ(fresh.files.calls(FileCall::Discard), 1);
@@ -292,7 +291,7 @@ TEST_P(Failures, ErrorScreenThenQuitWithTheOldFileKept) {
 
     // The message stands in white on black where the error screen left the
     // cursor, and the completion message never comes.
-    EXPECT_EQ(text_at(c.quit_row, 1, kQuitting.size()), kQuitting);
+    EXPECT_EQ(text_at(c.quit_row, 1, kQuittingMessage.size()), kQuittingMessage);
     EXPECT_EQ(screen().at(c.quit_row, 1).attribute, 0x07);
     EXPECT_EQ(screen().at(c.quit_row, 40).attribute, 0x70);
     EXPECT_EQ(cursor(), std::make_pair(c.quit_row + 1, 1));
@@ -498,7 +497,7 @@ TEST(WholeRunFile, ACreateThatFailsQuitsWithExitCodeOne) {
     const ScreenImage& screen = machine.display.last;
     EXPECT_EQ(row_text(screen, 6).substr(27, 38), error_line(70, kFloppy));
     EXPECT_EQ(row_text(screen, 18).substr(21, 34), "WRITE-PROTECT TAB IS ON YOUR DISK!");
-    EXPECT_EQ(row_text(screen, 19).substr(0, 32), kQuitting);
+    EXPECT_EQ(row_text(screen, 19).substr(0, 32), kQuittingMessage);
     EXPECT_EQ(machine.files.file(kFileName), kOldFile);
     EXPECT_TRUE(machine.files.temporaries.empty());
     EXPECT_TRUE(machine.display.closed);
@@ -509,7 +508,7 @@ TEST(WholeRunFile, AFailedCloseQuitsWithExitCodeOne) {
     machine.files.fail(FileCall::Commit, 1, FileFault::DeviceError);
     machine.keyboard.type(std::string(9, '\r'));
     EXPECT_EQ(testing::run_dialogue(machine), EndOfRun::finished(1));
-    EXPECT_EQ(row_text(machine.display.last, 19).substr(0, 32), kQuitting);
+    EXPECT_EQ(row_text(machine.display.last, 19).substr(0, 32), kQuittingMessage);
     EXPECT_TRUE(machine.files.files.empty());
     EXPECT_TRUE(machine.files.temporaries.empty());
 }

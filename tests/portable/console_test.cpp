@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "support/fake_platform.h"
 #include "support/test_names.h"
 
@@ -18,8 +20,17 @@ using testing::row_text;
 class ConsoleTest : public ::testing::Test {
 protected:
     ConsoleTest() { console.open_console(); }
-    const TextScreen& screen() const { return console.screen(); }
-    std::pair<int, int> cursor() const { return {screen().row(), screen().column()}; }
+    const ScreenImage& shown() { return testing::shown(machine, console); }
+    std::pair<int, int> cursor() {
+        const ScreenImage& image = shown();
+        return {image.cursor_row, image.cursor_column};
+    }
+    // The colours that a text written now takes.
+    std::uint8_t colours() {
+        const auto [row, column] = cursor();
+        console.put_text("#");
+        return shown().at(row, column).attribute;
+    }
     int error_of(auto&& operation) {
         try {
             operation();
@@ -54,7 +65,7 @@ TEST_P(WriteTextCases, FitTestWrapAndScroll) {
     console.locate(c.row, c.column);
     console.write_text(std::string(static_cast<std::size_t>(c.length), 'x'));
     EXPECT_EQ(cursor(), std::make_pair(c.end_row, c.end_column));
-    EXPECT_EQ(screen().image().at(c.first_row, c.first_column).character, 'x');
+    EXPECT_EQ(shown().at(c.first_row, c.first_column).character, 'x');
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -84,32 +95,35 @@ TEST_F(ConsoleTest, NewLineOnRow25ScrollsRows1To24Only) {
     console.locate(25, 7);
     console.new_line();
     EXPECT_EQ(cursor(), std::make_pair(24, 1));
-    EXPECT_EQ(row_text(screen().image(), 23).substr(0, 5), "row24");
-    EXPECT_EQ(row_text(screen().image(), 24), std::string(80, ' '));
-    EXPECT_EQ(row_text(screen().image(), 25).substr(0, 6), "status");
-    EXPECT_EQ(row_text(screen().image(), 1).substr(0, 3), "   ");
+    EXPECT_EQ(row_text(shown(), 23).substr(0, 5), "row24");
+    EXPECT_EQ(row_text(shown(), 24), std::string(80, ' '));
+    EXPECT_EQ(row_text(shown(), 25).substr(0, 6), "status");
+    EXPECT_EQ(row_text(shown(), 1).substr(0, 3), "   ");
 }
 
 TEST_F(ConsoleTest, ScrolledInRowTakesTheCurrentColours) {
     console.set_colour(2, 4);
     console.locate(24, 1);
     console.new_line();
-    EXPECT_EQ(screen().image().at(24, 40).attribute, make_attribute(2, 4));
-    EXPECT_EQ(screen().image().at(23, 40).attribute, make_attribute(7, 0));
+    EXPECT_EQ(shown().at(24, 40).attribute, make_attribute(2, 4));
+    EXPECT_EQ(shown().at(23, 40).attribute, make_attribute(7, 0));
 }
 
 TEST_F(ConsoleTest, ControlBytesActOnTheScreen) {
     console.locate(3, 1);
     console.write_text("ab\rc");  // 13 breaks the line
-    EXPECT_EQ(screen().image().at(4, 1).character, 'c');
+    EXPECT_EQ(shown().at(4, 1).character, 'c');
     console.locate(5, 1);
     console.write_text(
         "xy\x1d"
         "z");  // 29 steps back
-    EXPECT_EQ(row_text(screen().image(), 5).substr(0, 3), "xz ");
+    EXPECT_EQ(row_text(shown(), 5).substr(0, 3), "xz ");
     console.locate(6, 1);
     console.put_text("\x1d");  // row 6 column 1 to column 80 of row 5
     EXPECT_EQ(cursor(), std::make_pair(5, 80));
+    console.locate(2, 1);
+    console.put_text("\x1d");  // from row 2 as well, into the top row
+    EXPECT_EQ(cursor(), std::make_pair(1, 80));
     console.locate(1, 1);
     console.put_text("\x1d");  // stays at the corner
     EXPECT_EQ(cursor(), std::make_pair(1, 1));
@@ -144,31 +158,31 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ConsoleTest, SetColourRules) {
     EXPECT_EQ(error_of([&] { console.set_colour(32); }), 5);
-    EXPECT_EQ(screen().colours(), make_attribute(7, 0));
+    EXPECT_EQ(colours(), make_attribute(7, 0));
     EXPECT_EQ(error_of([&] { console.set_colour(7, 16); }), 5);  // the foreground stays set
     EXPECT_EQ(error_of([&] { console.set_colour(-1); }), 5);
     console.set_colour(12, 9);
-    EXPECT_EQ(screen().colours(), make_attribute(12, 1));
+    EXPECT_EQ(colours(), make_attribute(12, 1));
     console.set_colour(23);
-    EXPECT_EQ(screen().colours(), make_attribute(7, 1, true));
+    EXPECT_EQ(colours(), make_attribute(7, 1, true));
     console.set_colour(std::nullopt, 4);  // the blink stays with the foreground
-    EXPECT_EQ(screen().colours(), make_attribute(7, 4, true));
+    EXPECT_EQ(colours(), make_attribute(7, 4, true));
     console.set_colour(3);  // a new foreground drops the blink
-    EXPECT_EQ(screen().colours(), make_attribute(3, 4));
+    EXPECT_EQ(colours(), make_attribute(3, 4));
     console.set_colour(14, 0);
     EXPECT_EQ(error_of([&] { console.set_colour(1, 16); }), 5);
-    EXPECT_EQ(screen().colours(), make_attribute(1, 0));
+    EXPECT_EQ(colours(), make_attribute(1, 0));
 }
 
 TEST_F(ConsoleTest, ClearScreenUsesCurrentColoursAndLaterCellsKeepThem) {
     console.set_colour(0, 7);
     console.clear_screen();
-    for (const Cell& cell : screen().image().cells) ASSERT_EQ(cell, (Cell{' ', make_attribute(0, 7)}));
+    for (const Cell& cell : shown().cells) ASSERT_EQ(cell, (Cell{' ', make_attribute(0, 7)}));
     EXPECT_EQ(cursor(), std::make_pair(1, 1));
     console.set_colour(7, 0);
-    EXPECT_EQ(screen().image().at(25, 80).attribute, make_attribute(0, 7));
+    EXPECT_EQ(shown().at(25, 80).attribute, make_attribute(0, 7));
     console.write_text("A");
-    EXPECT_EQ(screen().image().at(1, 1), (Cell{'A', make_attribute(7, 0)}));
+    EXPECT_EQ(shown().at(1, 1), (Cell{'A', make_attribute(7, 0)}));
 }
 
 TEST_F(ConsoleTest, LocateChecksBothPartsAndKeepsTheCursorOnFailure) {
@@ -278,10 +292,17 @@ TEST_F(ConsoleTest, BeepReturnsAtOnceAndASecondOneQueuesBehindIt) {
     EXPECT_NEAR(std::chrono::duration<double>(gap).count(), 0.2472, 0.0005);
 }
 
+// The last text stands on the screen while the tone sounds out, not only
+// once the display is handed back.
 TEST_F(ConsoleTest, CloseWaitsForTheToneAndShowsTheCursor) {
     TimePoint start = machine.timer.time;
     console.beep();
+    console.write_text("last");
+    std::optional<ScreenImage> during_the_tone;
+    machine.timer.on_sleep = [&] { during_the_tone = machine.display.last; };
     console.close_console();
+    ASSERT_TRUE(during_the_tone);
+    EXPECT_EQ(row_text(*during_the_tone, 1).substr(0, 4), "last");
     EXPECT_NEAR(std::chrono::duration<double>(machine.timer.time - start).count(), 0.2472, 0.0005);
     EXPECT_TRUE(machine.display.closed);
     EXPECT_TRUE(machine.display.last.cursor_visible);

@@ -18,14 +18,54 @@ using testing::row_text;
 using testing::rtrim;
 using testing::trimmed_picture;
 
+// A fault plan: the n-th call of `operation` fails with `number`.
+auto fail_nth(Operation operation, int nth, int number) {
+    return [operation, nth, number, calls = 0](Operation called) mutable {
+        return called == operation && ++calls == nth ? number : 0;
+    };
+}
+
+// How a run ended, and the screen as the display showed it at each of its
+// sleeps: the error trap's pause shows the error screen whole.
+struct Outcome {
+    EndOfRun end;
+    ConfigRecord record;
+    ScreenImage screen;
+    bool write_failed;
+    std::vector<ScreenImage> at_sleeps;
+};
+
+Outcome run_with(FakeMachine& machine, std::function<int(Operation)> fault, std::string keys,
+                 std::vector<std::string> arguments = {}) {
+    machine.keyboard.type(keys);
+    std::vector<ScreenImage> at_sleeps;
+    machine.timer.on_sleep = [&, also = std::move(machine.timer.on_sleep)] {
+        at_sleeps.push_back(machine.display.last);
+        if (also) also();
+    };
+    Platform platform = machine.platform();
+    quarre::Run run(platform, std::move(arguments), {.faults = std::move(fault)});
+    const EndOfRun end = run.execute();
+    machine.timer.on_sleep = nullptr;
+    return {end, run.state().record, machine.display.last, run.state().write_failed, std::move(at_sleeps)};
+}
+
+const std::string kAnswers = "n\rcom2\r2400\re\r7\r2\ratdt\rp\rann\r";
+
+// The fault plan that fails the run's first operation that can fail, the
+// clearing of the screen for the title panel, with `number`.
+auto first_operation_fails(int number) { return fail_nth(Operation::ClearScreen, 1, number); }
+
 struct ErrorLineCase {
-    int number;
+    const char* name;
+    int number;                     // the fault plan's for the first operation; 0: none
+    std::vector<FileFault> writes;  // the faults of the file's first writes, one each
     const char* device;
-    const char* line;
+    const char* line;  // of the last error screen
 };
 
 void PrintTo(const ErrorLineCase& c, std::ostream* out) {
-    *out << "error " << c.number << " with " << ::testing::PrintToString(c.device) << " shows "
+    *out << c.name << " with " << ::testing::PrintToString(c.device) << " shows "
          << ::testing::PrintToString(c.line);
 }
 
@@ -34,34 +74,41 @@ class ErrorLine : public ::testing::TestWithParam<ErrorLineCase> {};
 TEST_P(ErrorLine, NumberRightAlignedOrMarkedAndTheDeviceWhole) {
     const ErrorLineCase& c = GetParam();
     FakeMachine machine;
-    Platform platform = machine.platform();
-    quarre::Run run(platform, {});
-    run.console().open_console();
-    run.state().trap.armed = true;
-    run.state().device_name = c.device;
-    run.handle_error(RunError{c.number}, StepBlock::CommandText);
-    EXPECT_EQ(rtrim(row_text(run.console().screen().image(), 6)), std::string(27, ' ') + c.line);
+    machine.files.device = c.device;
+    for (std::size_t i = 0; i < c.writes.size(); ++i)
+        machine.files.fail(testing::FileCall::Write, static_cast<int>(i) + 1, c.writes[i]);
+    std::function<int(Operation)> plan;
+    if (c.number != 0) plan = first_operation_fails(c.number);
+    const Outcome outcome = run_with(machine, plan, kAnswers);
+    ASSERT_FALSE(outcome.at_sleeps.empty());
+    EXPECT_EQ(rtrim(row_text(outcome.at_sleeps.back(), 6)), std::string(27, ' ') + c.line);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Numbers, ErrorLine,
-    ::testing::Values(ErrorLineCase{5, "", "ERROR  5 OCCURRED (WITH )"},
-                      ErrorLineCase{57, "/media/floppy", "ERROR 57 OCCURRED (WITH /media/floppy)"},
-                      ErrorLineCase{61, "", "ERROR 61 OCCURRED (WITH )"},
-                      ErrorLineCase{75, "/mnt", "ERROR 75 OCCURRED (WITH /mnt)"},
-                      ErrorLineCase{242, "", "ERROR %242  OCCURRED (WITH )"}),
-    named_by([](const ErrorLineCase& c) { return test_name("error", c.number, "with", c.device); }));
+    ::testing::Values(ErrorLineCase{"error_5", 5, {}, "/media/floppy", "ERROR  5 OCCURRED (WITH )"},
+                      ErrorLineCase{"error_61", 61, {}, "", "ERROR 61 OCCURRED (WITH )"},
+                      ErrorLineCase{"error_242", 242, {}, "", "ERROR %242  OCCURRED (WITH )"},
+                      ErrorLineCase{"a_device_condition",
+                                    0,
+                                    {FileFault::DeviceError},
+                                    "/media/floppy",
+                                    "ERROR 72 OCCURRED (WITH /media/floppy)"},
+                      // The device recorded by the last device condition stays named.
+                      ErrorLineCase{"after_a_device_condition",
+                                    0,
+                                    {FileFault::NoMedium, FileFault::AccessRefused},
+                                    "/mnt",
+                                    "ERROR 75 OCCURRED (WITH /mnt)"}),
+    named_by(&ErrorLineCase::name));
 
 TEST(ErrorTrap, ScreenFor71WithADeviceName) {
     FakeMachine machine;
-    Platform platform = machine.platform();
-    quarre::Run run(platform, {});
-    run.console().open_console();
-    run.state().trap.armed = true;
-    run.state().device_name = "A:";
-    TimePoint start = machine.timer.time;
-    run.handle_error(RunError{71}, StepBlock::CommandText);
-    const ScreenImage& screen = run.console().screen().image();
+    machine.files.device = "A:";
+    machine.files.fail(testing::FileCall::Create, 1, FileFault::NoMedium);
+    const Outcome outcome = run_with(machine, nullptr, kAnswers);
+    ASSERT_EQ(outcome.at_sleeps.size(), 1u);
+    const ScreenImage& screen = outcome.at_sleeps.front();
     std::vector<std::string> expected(25, "");
     expected[5] = std::string(27, ' ') + "ERROR 71 OCCURRED (WITH A:)";
     expected[7] = std::string(33, ' ') + "PLEASE FIX";
@@ -70,14 +117,16 @@ TEST(ErrorTrap, ScreenFor71WithADeviceName) {
     EXPECT_EQ(trimmed_picture(screen), expected);
     for (const Cell& cell : screen.cells) ASSERT_EQ(cell.attribute, make_attribute(0, 7));
     EXPECT_EQ(machine.display.bell_times.size(), 1u);
-    EXPECT_EQ(run.console().screen().colours(), make_attribute(7, 0));
-    EXPECT_EQ(run.console().screen().row(), 19);
-    EXPECT_EQ(run.console().screen().column(), 1);
-    EXPECT_TRUE(run.state().write_failed);
-    EXPECT_FALSE(run.state().trap.handling);
-    double waited = std::chrono::duration<double>(machine.timer.time - start).count();
+    EXPECT_TRUE(outcome.write_failed);
+    double waited = std::chrono::duration<double>(machine.timer.slept).count();
     EXPECT_GT(waited, 0.934);
     EXPECT_LT(waited, 0.989);
+    // The run goes on where the trap left the cursor, in the colours it restored:
+    // the quitting message, written without a placement of its own.
+    EXPECT_EQ(outcome.end, EndOfRun::finished(1));
+    EXPECT_EQ(row_text(outcome.screen, 19).substr(0, 33), std::string(kQuittingMessage) + " ");
+    EXPECT_EQ(outcome.screen.at(19, 1).attribute, make_attribute(7, 0));
+    EXPECT_EQ(outcome.screen.at(19, 34).attribute, make_attribute(0, 7));
 }
 
 TEST(ErrorTrap, TranslationsAndWhereTheCursorIsLeft) {
@@ -94,46 +143,19 @@ TEST(ErrorTrap, TranslationsAndWhereTheCursorIsLeft) {
                           Case{61, {{18, std::string(29, ' ') + "YOUR DISK IS FULL!"}}, 19}, Case{75, {}, 11},
                           Case{14, {}, 11}}) {
         FakeMachine machine;
-        Platform platform = machine.platform();
-        quarre::Run run(platform, {});
-        run.console().open_console();
-        run.state().trap.armed = true;
-        run.handle_error(RunError{c.number}, StepBlock::CommandText);
-        const ScreenImage& screen = run.console().screen().image();
+        const Outcome outcome = run_with(machine, first_operation_fails(c.number), "");
+        ASSERT_EQ(outcome.at_sleeps.size(), 1u) << c.number;
+        const ScreenImage& screen = outcome.at_sleeps.front();
         for (int row = 11; row <= 25; ++row) {
             std::string expected;
             for (const auto& [at, text] : c.lines)
                 if (at == row) expected = text;
             EXPECT_EQ(rtrim(row_text(screen, row)), expected) << c.number << " row " << row;
         }
-        EXPECT_EQ(run.console().screen().row(), c.cursor_row) << c.number;
+        EXPECT_EQ(screen.cursor_row, c.cursor_row) << c.number;
+        EXPECT_EQ(screen.cursor_column, 1) << c.number;
     }
 }
-
-// A fault plan: the n-th call of `operation` fails with `number`.
-auto fail_nth(Operation operation, int nth, int number) {
-    return [operation, nth, number, calls = 0](Operation called) mutable {
-        return called == operation && ++calls == nth ? number : 0;
-    };
-}
-
-struct Outcome {
-    EndOfRun end;
-    ConfigRecord record;
-    ScreenImage screen;
-    bool write_failed;
-};
-
-Outcome run_with(FakeMachine& machine, std::function<int(Operation)> fault, std::string keys,
-                 std::vector<std::string> arguments = {}) {
-    machine.keyboard.type(keys);
-    Platform platform = machine.platform();
-    quarre::Run run(platform, std::move(arguments), {.faults = std::move(fault)});
-    const EndOfRun end = run.execute();
-    return {end, run.state().record, machine.display.last, run.state().write_failed};
-}
-
-const std::string kAnswers = "n\rcom2\r2400\re\r7\r2\ratdt\rp\rann\r";
 
 TEST(Resumption, AFailedQuestionTakesItsDefault) {
     FakeMachine machine;
@@ -184,7 +206,7 @@ TEST(Resumption, AnyFailureMakesTheFileQuit) {
     FakeMachine machine;
     Outcome outcome = run_with(machine, fail_nth(Operation::Locate, 3, 5), kAnswers);
     EXPECT_EQ(outcome.end, EndOfRun::finished(1));
-    EXPECT_EQ(row_text(outcome.screen, 18).substr(0, 33), "ERROR WRITING TO DISK. QUITTING. ");
+    EXPECT_EQ(row_text(outcome.screen, 18).substr(0, 33), std::string(kQuittingMessage) + " ");
 }
 
 TEST(ErrorTrap, ASecondFailureInsideTheTrapEndsTheRunWithTheReport) {

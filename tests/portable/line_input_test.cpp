@@ -52,7 +52,8 @@ protected:
     std::string ask(std::string_view prompt = "What is your first name ") {
         return read_answer(console, prompt);
     }
-    std::string row(int r) const { return row_text(console.screen().image(), r); }
+    const ScreenImage& shown() { return testing::shown(machine, console); }
+    std::string row(int r) { return row_text(shown(), r); }
 
     FakeMachine machine;
     Platform platform = machine.platform();
@@ -64,9 +65,9 @@ TEST_F(LineInputTest, PromptThenTypingFromTheNextColumnAndTheLineBreakAfter) {
     machine.keyboard.type("Ann\r");
     EXPECT_EQ(ask(), "Ann");
     EXPECT_EQ(row(17).substr(5, 29), "What is your first name ? Ann");
-    EXPECT_EQ(console.screen().row(), 18);
-    EXPECT_EQ(console.screen().column(), 1);
-    EXPECT_FALSE(console.screen().image().cursor_visible);
+    EXPECT_EQ(shown().cursor_row, 18);
+    EXPECT_EQ(shown().cursor_column, 1);
+    EXPECT_FALSE(shown().cursor_visible);
 }
 
 TEST_F(LineInputTest, CursorShowsWhileTyping) {
@@ -108,10 +109,10 @@ TEST_F(LineInputTest, BackspaceErasesBackAcrossTheRowBoundary) {
     machine.keyboard.type("\b");
     machine.keyboard.end_input();
     EXPECT_THROW(ask(), EndOfRun);
-    EXPECT_EQ(console.screen().image().at(17, 80).character, ' ');
-    EXPECT_EQ(console.screen().image().at(17, 79).character, 'a');
-    EXPECT_EQ(console.screen().row(), 17);
-    EXPECT_EQ(console.screen().column(), 80);
+    EXPECT_EQ(shown().at(17, 80).character, ' ');
+    EXPECT_EQ(shown().at(17, 79).character, 'a');
+    EXPECT_EQ(shown().cursor_row, 17);
+    EXPECT_EQ(shown().cursor_column, 80);
 }
 
 TEST_F(LineInputTest, PromptWrapsWithoutTheFitTest) {
@@ -147,7 +148,7 @@ TEST_F(LineInputTest, NoStorageForTheAnswerIsError14AfterTheLineBreak) {
     } catch (const RunError& error) {
         EXPECT_EQ(error.number, 14);
     }
-    EXPECT_EQ(console.screen().row(), 18);
+    EXPECT_EQ(shown().cursor_row, 18);
     EXPECT_EQ(row(17).substr(31, 3), "abc");
 }
 

@@ -23,7 +23,7 @@ ConfigRecord record_after(const std::array<std::string, kFieldCount>& answers) {
     for (const std::string& answer : answers) machine.keyboard.type(answer + "\r");
     Platform platform = machine.platform();
     quarre::Run run(platform, {});
-    run.execute();
+    EXPECT_EQ(run.execute(), EndOfRun::finished(0));
     return run.state().record;
 }
 
@@ -117,7 +117,8 @@ ScreenImage screen_at_question(std::size_t index, std::string colour = "n",
         machine.keyboard.type((i - 1 < earlier.size() ? earlier[i - 1] : "") + "\r");
     Platform platform = machine.platform();
     quarre::Run run(platform, {});
-    run.execute();  // the input ends while question `index` waits
+    // The input ends while question `index` waits.
+    EXPECT_EQ(run.execute(), EndOfRun::break_key());
     return machine.display.last;
 }
 

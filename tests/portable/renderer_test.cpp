@@ -235,14 +235,16 @@ TEST(FrameEncoder, MonochromeShowsBrightAsBoldLightBackgroundsReversedAndBlink) 
 
 TEST(FrameEncoder, GlyphsInUtf8AndInAscii) {
     ScreenImage image = blank_screen();
-    const std::uint8_t frame[] = {201, 205, 187, 186, 200, 188, 'A', 176, 196, 179, 0, 255, 130};
+    // The printable ASCII range ends at 126: 127 is a glyph of its own.
+    const std::uint8_t frame[] = {201, 205, 187, 186, 200, 188, 'A', 176,
+                                  196, 179, 0,   255, 130, '!', '~', 127};
     for (std::size_t i = 0; i < std::size(frame); ++i)
         image.at(1, static_cast<int>(i) + 1).character = frame[i];
     EXPECT_EQ(next_frame(blank_screen(), image),
               "\x1b[H\u2554\u2550\u2557\u2551\u255a\u255d"
-              "A\u2591\u2500\u2502  \u00e9");
+              "A\u2591\u2500\u2502  \u00e9!~\u2302");
     EXPECT_EQ(next_frame(blank_screen(), image, {ColourMode::Ansi16, GlyphMode::Ascii}),
-              "\x1b[H+=+|++A?-|  ?");
+              "\x1b[H+=+|++A?-|  ?!~?");
 }
 
 TEST(FrameEncoder, NeverSendsAControlByteForAGlyph) {

@@ -172,7 +172,7 @@ TEST_P(CommandText, ExactWholeComparisonWithTheSwitch) {
     EXPECT_EQ(command_text_from(c.arguments), c.text);
     FakeMachine machine;
     machine.keyboard.type("n\r" + std::string(8, '\r'));
-    run_dialogue(machine, c.arguments);
+    EXPECT_EQ(run_dialogue(machine, c.arguments), EndOfRun::finished(0));
     bool banner = row_text(machine.display.last, 2).starts_with("Modem Quarrendel Ver 2.0");
     EXPECT_EQ(!banner, c.hand_off);
 }

@@ -1,13 +1,14 @@
 // SPDX-FileCopyrightText: 2026 the quarre-setup authors
 // SPDX-License-Identifier: MIT
 
-// The numbers of the steps: one table, no number for two steps, and the
+// The numbers of the steps: the checks the build makes of their table find
+// the faults they are for, every step of a run has its own number, and the
 // report of a failure that is not trapped names the step that failed (the
 // trap's own steps: error_trap_test.cpp).
 #include <gtest/gtest.h>
 
 #include <map>
-#include <set>
+#include <utility>
 #include <vector>
 
 #include "dialogue/dialogue.h"
@@ -17,24 +18,8 @@ namespace quarre {
 namespace {
 
 using testing::FakeMachine;
+using testing::FileCall;
 using testing::row_text;
-using testing::rtrim;
-
-TEST(StepNumbers, NoTwoStepsShareANumber) {
-    std::map<int, StepBlock> owner;
-    for (std::size_t i = 0; i < kStepNumbers.size(); ++i) {
-        const StepBlockNumbers& block = kStepNumbers[i];
-        EXPECT_EQ(block.block, static_cast<StepBlock>(i))
-            << "row " << i << " is out of the order of StepBlock";
-        EXPECT_GE(block.count, 1) << "row " << i;
-        for (int number = block.first; number < block.first + block.count; ++number) {
-            EXPECT_GE(number, 1);
-            const auto [at, fresh] = owner.emplace(number, block.block);
-            EXPECT_TRUE(fresh) << number << " belongs to rows " << static_cast<int>(at->second) << " and "
-                               << i;
-        }
-    }
-}
 
 // The checks the table passes at compile time, on tables that must fail them.
 TEST(StepNumbers, TheTableChecksRejectDisorderAndSharedNumbers) {
@@ -93,24 +78,41 @@ TEST(StepNumbers, EveryStepOfARunHasItsOwn) {
     }
 }
 
+// The report's text, up to its trailing blank: the rest of its row is the
+// screen it was written over.
 std::string report_of(const ScreenImage& screen) {
     for (int row = 1; row <= kScreenRows; ++row) {
-        if (row_text(screen, row).starts_with("Error ")) return rtrim(row_text(screen, row));
+        const std::string text = row_text(screen, row);
+        if (text.starts_with("Error ")) return text.substr(0, text.find(' ', text.find("pgm-ctr: ") + 9) + 1);
     }
     return {};
 }
 
-// Before the trap is armed nothing is trapped: the failing step is reported.
+// A failure while the trap is not armed is not trapped: the report names the
+// step that failed. A run arms the trap before its first step, so here the
+// observer disarms it as the step to fail begins, and that step's first
+// operation fails with 61: a console operation, or a write of the file.
 TEST(StepNumbers, AFailureThatIsNotTrappedReportsItsStep) {
-    for (StepId failed : {StepId{StepBlock::CommandText}, StepId{StepBlock::FileLines, 3},
+    for (StepId failed : {StepId{StepBlock::MonochromePanel}, StepId{StepBlock::FileLines, 3},
                           StepId{StepBlock::SetupQuestions, 40}}) {
+        SCOPED_TRACE(step_number(failed));
         FakeMachine machine;
+        machine.keyboard.type("n\rcom2\r2400\re\r7\r2\ratdt\rp\rann\r");
+        quarre::Run* running = nullptr;
+        bool failing = false;
+        auto step_begun = [&](StepId id) {
+            if (step_number(id) != step_number(failed)) return;
+            running->state().trap.armed = false;
+            failing = true;
+            machine.files.fail(FileCall::Write, machine.files.calls(FileCall::Write) + 1, FileFault::NoSpace);
+        };
+        auto faults = [&](Operation) { return std::exchange(failing, false) ? 61 : 0; };
         Platform platform = machine.platform();
-        quarre::Run run(platform, {});
-        run.console().open_console();
-        EXPECT_THROW(run.handle_error(RunError{61}, failed), EndOfRun);
-        EXPECT_EQ(report_of(run.console().screen().image()),
-                  "Error 61  at pgm-ctr: " + std::to_string(step_number(failed)));
+        quarre::Run run(platform, {}, {.faults = faults, .step_begun = step_begun});
+        running = &run;
+        EXPECT_EQ(run.execute(), EndOfRun::finished(1));
+        EXPECT_EQ(report_of(machine.display.last),
+                  "Error 61  at pgm-ctr: " + std::to_string(step_number(failed)) + " ");
     }
     EXPECT_EQ(step_number({StepBlock::FileLines, 3}), 1313);
 }

@@ -25,7 +25,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/posix/signals.h"
+#include "platform/posix/posix_signals.h"
 #include "platform/vt/frame_encoder.h"
 
 namespace quarre::posix {
@@ -324,39 +324,6 @@ TEST(PosixDisplay, AShortTerminalShowsTheTopRowsWhileTheRowsBelowAreBlank) {
     display.close(image);
 }
 
-TEST(ImageFits, WhenTheRowsThatDoNotFitHoldOnlyBlanks) {
-    struct Case {
-        const char* name;
-        int rows;
-        int columns;
-        int row;  // where a glyph is put, 0: none
-        bool cursor_in_row_25;
-        bool fits;
-    } cases[] = {
-        {"the model's size", 25, 80, 25, true, true},
-        {"a row short", 24, 80, 0, false, true},
-        {"a row short, the last row used", 24, 80, 25, false, false},
-        {"a row short, the cursor in the last row", 24, 80, 0, true, true},
-        {"two rows short, the row before the last used", 23, 80, 24, false, false},
-        {"two rows short, a row that fits used", 23, 80, 23, false, true},
-        {"one row only, the panel below it", 1, 80, 1, false, false},
-        {"wider and shorter", 20, 132, 0, false, true},
-        {"a column short", 25, 79, 0, false, false},
-    };
-    for (const Case& c : cases) {
-        ScreenImage image = sample_image();
-        // Blanks of every kind, in colour, fill the last rows.
-        for (int column = 1; column <= 80; ++column) {
-            image.at(24, column) = Cell{static_cast<std::uint8_t>(column % 2 == 0 ? 0 : 255), 0x70};
-            image.at(25, column) = Cell{' ', 0x1F};
-        }
-        if (c.row != 0) image.at(c.row, 80).character = 'x';
-        image.cursor_visible = true;
-        image.cursor_row = c.cursor_in_row_25 ? 25 : 17;
-        EXPECT_EQ(image_fits(image, c.rows, c.columns), c.fits) << c.name;
-    }
-}
-
 TEST(PosixDisplay, EveryResizeRepaintsTheWholeScreen) {
     Pty pty;
     PosixSignals signals;
@@ -462,44 +429,50 @@ ScreenImage busy_image() {
 
 // An output that takes a frame a little at a time: a pipe of one page, its
 // writing end non-blocking, read by a slow reader a few bytes at a time. Each
-// write then stores part of what it is given.
+// write then stores part of what it is given. A terminal that is only slow
+// gets the whole frame also when the run ends for a signal: well within the
+// grace, which is not given up before its time.
 TEST(PosixDisplay, AnOutputThatTakesAFewBytesAtATimeGetsTheWholeFrameInOrder) {
-    int fds[2];
-    ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
-    ASSERT_GT(::fcntl(fds[1], F_SETPIPE_SZ, 4096), 0);
-    ASSERT_EQ(::fcntl(fds[1], F_SETFL, ::fcntl(fds[1], F_GETFL) | O_NONBLOCK), 0);
-    std::string received;
-    std::thread reader([&] {
-        char buffer[97];
-        ssize_t count;
-        while ((count = ::read(fds[0], buffer, sizeof buffer)) > 0) {
-            received.append(buffer, static_cast<std::size_t>(count));
-            std::this_thread::sleep_for(std::chrono::microseconds(50));  // a slow terminal
-        }
-    });
+    for (bool ending : {false, true}) {
+        int fds[2];
+        ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+        ASSERT_GT(::fcntl(fds[1], F_SETPIPE_SZ, 4096), 0);
+        ASSERT_EQ(::fcntl(fds[1], F_SETFL, ::fcntl(fds[1], F_GETFL) | O_NONBLOCK), 0);
+        std::string received;
+        std::thread reader([&] {
+            char buffer[97];
+            ssize_t count;
+            while ((count = ::read(fds[0], buffer, sizeof buffer)) > 0) {
+                received.append(buffer, static_cast<std::size_t>(count));
+                std::this_thread::sleep_for(std::chrono::microseconds(50));  // a slow terminal
+            }
+        });
 
-    const ScreenImage image = busy_image();
-    ScreenImage changed = image;
-    changed.at(25, 80) = Cell{'z', 0x1E};
-    FrameEncoder reference(kStyle);
-    std::string expected;
-    reference.start(expected);
-    reference.encode(image, expected);
-    reference.finish(changed, expected);
-    ASSERT_GT(expected.size(), 3 * 4096u);  // a frame that cannot go in one write
-    {
-        PosixSignals signals;
-        PosixDisplay display(signals, kStyle, -1, fds[1]);
-        display.open();
-        show(display, image);
-        display.close(changed);
-        EXPECT_EQ(signals.termination_request(), 0);
+        const ScreenImage image = busy_image();
+        ScreenImage changed = image;
+        changed.at(25, 80) = Cell{'z', 0x1E};
+        FrameEncoder reference(kStyle);
+        std::string expected;
+        reference.start(expected);
+        reference.encode(image, expected);
+        reference.finish(changed, expected);
+        ASSERT_GT(expected.size(), 3 * 4096u);  // a frame that cannot go in one write
+        {
+            Inherited inherited({}, signal_set({}));
+            PosixSignals signals;
+            PosixDisplay display(signals, kStyle, -1, fds[1]);
+            display.open();
+            if (ending) ::raise(SIGTERM);
+            show(display, image);
+            display.close(changed);
+            EXPECT_EQ(signals.termination_request(), ending ? SIGTERM : 0);
+        }
+        ::close(fds[1]);
+        reader.join();
+        ::close(fds[0]);
+        EXPECT_EQ(received.size(), expected.size()) << (ending ? "ending" : "going on");
+        EXPECT_TRUE(received == expected) << "the frame arrived changed or out of order";
     }
-    ::close(fds[1]);
-    reader.join();
-    ::close(fds[0]);
-    EXPECT_EQ(received.size(), expected.size());
-    EXPECT_TRUE(received == expected) << "the frame arrived changed or out of order";
 }
 
 // A terminal that has stopped reading while the run ends for a signal: the
@@ -675,18 +648,6 @@ TEST(RawMode, KeepsWhatItDoesNotNeedToChange) {
     EXPECT_EQ(raw.c_cc[VERASE], 127);
     EXPECT_EQ(raw.c_cc[VMIN], 1);
     EXPECT_EQ(raw.c_cc[VTIME], 0);
-}
-
-TEST(SizeNotice, SaysWhatItNeedsAndHasInTheLongestFormThatFits) {
-    EXPECT_EQ(size_notice(12, 60), "quarre-setup needs 80x25; this terminal is 60x12");
-    EXPECT_EQ(size_notice(24, 100), "quarre-setup needs 80x25; this terminal is 100x24");
-    EXPECT_EQ(size_notice(12, 48), "quarre-setup needs 80x25; this terminal is 48x12");
-    EXPECT_EQ(size_notice(12, 47), "quarre-setup needs 80x25, has 47x12");
-    EXPECT_EQ(size_notice(12, 40), "quarre-setup needs 80x25, has 40x12");
-    EXPECT_EQ(size_notice(12, 30), "needs 80x25, has 30x12");
-    EXPECT_EQ(size_notice(5, 15), "80x25 > 15x5");
-    EXPECT_EQ(size_notice(5, 8), "80x25 > ");
-    EXPECT_EQ(size_notice(5, 0), "");
 }
 
 }  // namespace

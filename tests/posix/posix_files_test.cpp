@@ -31,6 +31,7 @@
 
 #include "platform/posix/crash_cleanup.h"
 #include "platform/posix/leftovers.h"
+#include "platform/posix/temporary_lock.h"
 #include "support/acl_bytes.h"
 #include "support/test_names.h"
 
@@ -232,7 +233,7 @@ TEST_F(PosixFilesTest, DiscardRemovesTheTemporaryAndKeepsTheOldFile) {
     put(kName, "old\r\n");
     const auto [file, fault] = files.create_replacement(kName);
     ASSERT_EQ(fault, FileFault::None);
-    files.write(file, bytes_of("partial"));
+    ASSERT_EQ(files.write(file, bytes_of("partial")), FileFault::None);
     files.discard(file);
     EXPECT_EQ(contents(kName), "old\r\n");
     EXPECT_TRUE(temporaries().empty());
@@ -274,7 +275,7 @@ TEST_F(PosixFilesTest, TheCrashCleanupRemovesTheOpenTemporaryOnly) {
 TEST_F(PosixFilesTest, AFailedRenameRemovesTheTemporary) {
     const auto [file, fault] = files.create_replacement(kName);
     ASSERT_EQ(fault, FileFault::None);
-    files.write(file, bytes_of("new\r\n"));
+    ASSERT_EQ(files.write(file, bytes_of("new\r\n")), FileFault::None);
     // Something else puts a directory there before the commit.
     fs::create_directories(fs::path(kName) / "inside");
     EXPECT_EQ(files.commit(file), FileFault::AccessRefused);
@@ -333,6 +334,32 @@ TEST_F(PosixFilesTest, AReplacedFileKeepsItsPermissionsAndOwner) {
     }
 }
 
+// An old file beyond what 32 bits hold, dated after January 2038 (a clock
+// set wrong, a copy from another machine) or larger than 2 GiB, is replaced
+// as any other, on 32-bit machines too. The system's own tools make it, with
+// numbers this program's types might not hold.
+struct LargeOldFileCase {
+    const char* name;
+    const char* make;
+    friend void PrintTo(const LargeOldFileCase& c, std::ostream* out) { *out << c.make; }
+};
+
+class LargeOldFiles : public PosixFilesTest, public ::testing::WithParamInterface<LargeOldFileCase> {};
+
+TEST_P(LargeOldFiles, AreReplacedAsAnyOther) {
+    put(kName, "old\r\n");
+    if (std::system(GetParam().make) != 0) GTEST_SKIP() << "cannot make it here: " << GetParam().make;
+    ASSERT_EQ(replace("new\r\n"), FileFault::None);
+    EXPECT_EQ(contents(kName), "new\r\n");
+    EXPECT_TRUE(temporaries().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Beyond32Bits, LargeOldFiles,
+                         ::testing::Values(LargeOldFileCase{"dated_2040",
+                                                            "touch -d 2040-01-01T00:00:00Z QUARRE.CFG"},
+                                           LargeOldFileCase{"of_3_GiB", "truncate -s 3G QUARRE.CFG"}),
+                         named_by(&LargeOldFileCase::name));
+
 TEST_F(PosixFilesTest, ASymbolicLinkIsFollowedAndStays) {
     fs::create_directories("conf");
     put("conf/real.cfg", "old\r\n");
@@ -344,13 +371,43 @@ TEST_F(PosixFilesTest, ASymbolicLinkIsFollowedAndStays) {
     EXPECT_TRUE(temporaries().empty());
     // Beside the file it replaces.
     EXPECT_EQ(directory_of_being_written(file), fs::canonical("conf"));
-    files.write(file, bytes_of("new\r\n"));
+    ASSERT_EQ(files.write(file, bytes_of("new\r\n")), FileFault::None);
     ASSERT_EQ(files.commit(file), FileFault::None);
 
     EXPECT_TRUE(fs::is_symlink(kName));
     EXPECT_TRUE(fs::is_symlink("conf/second-link"));
     EXPECT_EQ(contents("conf/real.cfg"), "new\r\n");
     EXPECT_TRUE(temporaries("conf").empty());
+}
+
+// A name with a directory in it: the temporary file and the leftovers are
+// those of its last part, in that directory.
+TEST_F(PosixFilesTest, ANameInAnotherDirectoryIsSavedThere) {
+    fs::create_directories("conf");
+    put("conf/.QUARRE.CFG.dead00", "left");
+    const auto [file, fault] = files.create_replacement("conf/QUARRE.CFG");
+    ASSERT_EQ(fault, FileFault::None);
+    EXPECT_FALSE(fs::exists("conf/.QUARRE.CFG.dead00"));
+    ASSERT_EQ(files.write(file, bytes_of("new\r\n")), FileFault::None);
+    ASSERT_EQ(files.commit(file), FileFault::None);
+    EXPECT_EQ(contents("conf/QUARRE.CFG"), "new\r\n");
+    EXPECT_TRUE(temporaries("conf").empty());
+}
+
+// The lock of a living run's file: held until its descriptor is closed, and
+// said to be missing where it cannot be taken (here a descriptor that may not
+// write, which a write lock needs).
+TEST_F(PosixFilesTest, TheTemporaryLockIsHeldUntilTheClose) {
+    const int writer = ::open("locked", O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(writer, 0);
+    EXPECT_TRUE(hold_temporary_lock(writer));
+    const int looker = ::open("locked", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(looker, 0);
+    EXPECT_FALSE(lock_if_unheld(looker));
+    ::close(writer);
+    EXPECT_TRUE(lock_if_unheld(looker));
+    EXPECT_FALSE(hold_temporary_lock(looker));
+    ::close(looker);
 }
 
 TEST_F(PosixFilesTest, ALinkToNothingCreatesItsTarget) {
@@ -781,6 +838,52 @@ TEST_F(PosixFilesTest, TheLeftoversOfEndedRunsAreRemovedAndNothingElse) {
     EXPECT_EQ(contents("elsewhere"), "a link's target");
 }
 
+// QUARRE.CFG leads, through links, to a file named as a temporary file is:
+// it is the file replaced, never a leftover, and its rights are the ones
+// the new file takes; the links stay, and a true leftover still goes.
+struct LeftoverNamedTargetCase {
+    const char* name;
+    std::vector<std::pair<const char*, const char*>> links;  // each link and what it points to
+    const char* target;
+};
+void PrintTo(const LeftoverNamedTargetCase& c, std::ostream* out) { *out << c.name; }
+
+class ALinkToALeftoverName : public PosixFilesTest,
+                             public ::testing::WithParamInterface<LeftoverNamedTargetCase> {};
+
+TEST_P(ALinkToALeftoverName, IsFollowedAndItsTargetReplaced) {
+    const LeftoverNamedTargetCase& c = GetParam();
+    fs::create_directory("conf");
+    put(c.target, "old\r\n");
+    ASSERT_EQ(::chmod(c.target, 0640), 0);
+    const fs::path leftover = fs::path(c.target).parent_path() / ".QUARRE.CFG.dead00";
+    put(leftover, "left");
+    for (const auto& [link, points_to] : c.links) fs::create_symlink(points_to, link);
+
+    const auto [file, fault] = files.create_replacement(kName);
+    ASSERT_EQ(fault, FileFault::None);
+    EXPECT_EQ(contents(c.target), "old\r\n");  // still there until the rename
+    EXPECT_FALSE(fs::exists(leftover));
+    ASSERT_EQ(files.write(file, bytes_of("new\r\n")), FileFault::None);
+    ASSERT_EQ(files.commit(file), FileFault::None);
+    EXPECT_EQ(contents(c.target), "new\r\n");
+    EXPECT_EQ(octal(mode_of(c.target)), "0640");
+    for (const auto& [link, points_to] : c.links) EXPECT_EQ(fs::read_symlink(link), points_to);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Chains, ALinkToALeftoverName,
+    ::testing::Values(
+        LeftoverNamedTargetCase{"one_link", {{kName, ".QUARRE.CFG.keep01"}}, ".QUARRE.CFG.keep01"},
+        LeftoverNamedTargetCase{"two_links",
+                                {{kName, ".QUARRE.CFG.link01"}, {".QUARRE.CFG.link01", ".QUARRE.CFG.keep01"}},
+                                ".QUARRE.CFG.keep01"},
+        LeftoverNamedTargetCase{
+            "into_another_directory",
+            {{kName, "conf/.QUARRE.CFG.link01"}, {"conf/.QUARRE.CFG.link01", ".QUARRE.CFG.keep01"}},
+            "conf/.QUARRE.CFG.keep01"}),
+    named_by(&LeftoverNamedTargetCase::name));
+
 // Where the file system has no unnamed files, the leftovers go from the
 // directory the temporary file is made in, the link target's; a run that is
 // still writing keeps its file, and both end with a whole file.
@@ -800,18 +903,20 @@ TEST_F(PosixFilesTest, ANamedTemporaryOfALivingRunIsKeptWhileLeftoversGo) {
         PosixFileSystem living;
         const auto [file, fault] = living.create_replacement(kName);
         if (fault != FileFault::None) return "create " + std::to_string(static_cast<int>(fault));
-        living.write(file, bytes_of("first\r\n"));
+        if (const FileFault failed = living.write(file, bytes_of("first\r\n")); failed != FileFault::None)
+            return "write " + std::to_string(static_cast<int>(failed));
         const std::vector<std::string> open = temporaries("conf");
         if (open.size() != 1) faults += std::to_string(open.size()) + " temporaries of the living run; ";
 
         PosixFileSystem other;
         const auto [second, second_fault] = other.create_replacement(kName);
         if (second_fault != FileFault::None)
-            return "second create " + std::to_string(static_cast<int>(fault));
+            return "second create " + std::to_string(static_cast<int>(second_fault));
         if (fs::exists("conf/.QUARRE.CFG.dead00")) faults += "leftover kept; ";
         for (const std::string& name : open)
             if (!fs::exists(fs::path("conf") / name)) faults += "the living run's file removed; ";
-        other.write(second, bytes_of("second\r\n"));
+        if (const FileFault failed = other.write(second, bytes_of("second\r\n")); failed != FileFault::None)
+            return faults + "write " + std::to_string(static_cast<int>(failed));
         if (const FileFault failed = other.commit(second); failed != FileFault::None)
             faults += "second commit " + std::to_string(static_cast<int>(failed)) + "; ";
         if (const FileFault failed = living.commit(file); failed != FileFault::None)
@@ -942,6 +1047,7 @@ constexpr std::string_view kMountInfo =
     "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
     "30 22 0:26 / /media/floppy rw - vfat /dev/fd0 rw\n"
     "31 22 0:27 / /media/my\\040disk rw - vfat /dev/sdb1 rw\n"
+    "34 22 0:30 / /media/trailing\\040 rw - vfat /dev/sdc1 rw\n"
     "32 22 0:28 / /mnt rw - tmpfs none rw\n"
     "33 32 0:29 /sub /mnt/inner rw - tmpfs none rw\n"
     "garbage\n";
@@ -967,6 +1073,7 @@ INSTANTIATE_TEST_SUITE_P(Table, MountPoints,
                                            MountCase{"/media/floppy/games", "/media/floppy"},
                                            MountCase{"/media/floppyx", "/"},
                                            MountCase{"/media/my disk/x", "/media/my disk"},
+                                           MountCase{"/media/trailing /x", "/media/trailing "},
                                            MountCase{"/mnt/inner/a", "/mnt/inner"},
                                            MountCase{"/mnt/innerx", "/mnt"}, MountCase{"relative", ""}),
                          named_by(&MountCase::path));
@@ -975,6 +1082,7 @@ TEST(MountPoints, NoneInAnEmptyTable) { EXPECT_EQ(mount_point_of("", "/home"), "
 
 TEST(MountPoints, OctalEscapesAreUndone) {
     EXPECT_EQ(unescape_mount_path(R"(/a\040b)"), "/a b");
+    EXPECT_EQ(unescape_mount_path(R"(/a\040)"), "/a ");  // at the end of the field
     EXPECT_EQ(unescape_mount_path(R"(/t\011ab\012nl\134bs)"), "/t\tab\nnl\\bs");
     EXPECT_EQ(unescape_mount_path(R"(/short\04)"), R"(/short\04)");
     EXPECT_EQ(unescape_mount_path(R"(/not\089)"), R"(/not\089)");

@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "platform/posix/crash_cleanup.h"
+#include "platform/posix/posix_signals.h"
 #include "platform/posix/posix_timer.h"
-#include "platform/posix/signals.h"
 #include "platform/posix/waiting.h"
 #include "support/key_printer.h"
 
@@ -120,7 +120,7 @@ struct KeyboardOnAPipe : testing::Test {
     int sleeps = 0;
     int resizes_seen = 0;  // by the hook before each sleep, as the display sees them
     int read_error = 0;    // the errno of a failed read, as the keyboard tells it
-    PosixKeyboard keyboard{signals, [this] { count_sleep(); }, input.reader(), false,
+    PosixKeyboard keyboard{signals, [this] { count_sleep(); }, input.reader(), Multiplexer::None,
                            [this](int error) { read_error = error; }};
 
     void count_sleep() {
@@ -198,6 +198,73 @@ TEST_F(KeyboardOnAPipe, TheFirstTerminatingSignalIsTheOneKept) {
     EXPECT_EQ(signals.termination_request(), SIGHUP);
 }
 
+// The code a handler interrupts finds errno as it left it, also when the
+// handler's wake-up fails on a full pipe (EAGAIN).
+TEST_F(KeyboardOnAPipe, TheHandlersLeaveErrnoAsTheyFoundIt) {
+    const int page = 4096;
+    ASSERT_EQ(::fcntl(signals.wake_fd(), F_SETPIPE_SZ, page), page);
+    for (int wake = 0; wake < page; ++wake) ::raise(SIGWINCH);  // one byte each: the pipe is full
+    for (int signal : {SIGWINCH, SIGCONT, SIGQUIT, SIGTERM}) {
+        errno = EDOM;
+        ::raise(signal);
+        EXPECT_EQ(errno, EDOM) << sigabbrev_np(signal);
+    }
+}
+
+#ifdef QUARRE_TESTS_UNDER_EMULATOR
+volatile sig_atomic_t g_first_handled = 0;
+
+// Whether the emulator hands over two signals pending at once as the kernel
+// does, the lower first and the other after its handler (which blocks every
+// signal) has returned. Under qemu-riscv64 the higher runs first, whatever
+// the program asks.
+bool emulator_runs_pending_signals_in_turn() {
+    struct sigaction probe {};
+    probe.sa_handler = [](int signal) {
+        if (g_first_handled == 0) g_first_handled = signal;
+    };
+    sigfillset(&probe.sa_mask);
+    struct sigaction hangup {};
+    struct sigaction terminate {};
+    ::sigaction(SIGHUP, &probe, &hangup);
+    ::sigaction(SIGTERM, &probe, &terminate);
+    sigset_t both;
+    sigemptyset(&both);
+    sigaddset(&both, SIGHUP);
+    sigaddset(&both, SIGTERM);
+    sigset_t found;
+    g_first_handled = 0;
+    ::pthread_sigmask(SIG_BLOCK, &both, &found);
+    ::raise(SIGTERM);
+    ::raise(SIGHUP);
+    ::pthread_sigmask(SIG_SETMASK, &found, nullptr);
+    ::sigaction(SIGHUP, &hangup, nullptr);
+    ::sigaction(SIGTERM, &terminate, nullptr);
+    return g_first_handled == SIGHUP;
+}
+#endif
+
+// The handlers of the terminating signals run one at a time: of two that
+// arrive together, the kernel hands over the lower first, and the other
+// waits until its handler is done instead of running inside it.
+TEST_F(KeyboardOnAPipe, TwoTerminatingSignalsAtOnceRunOneAfterTheOther) {
+#ifdef QUARRE_TESTS_UNDER_EMULATOR
+    if (!emulator_runs_pending_signals_in_turn())
+        GTEST_SKIP()
+            << "this emulator runs two pending signals' handlers at once, the higher first: left out";
+#endif
+    sigset_t both;
+    sigemptyset(&both);
+    sigaddset(&both, SIGHUP);
+    sigaddset(&both, SIGTERM);
+    sigset_t found;
+    ::pthread_sigmask(SIG_BLOCK, &both, &found);
+    ::raise(SIGTERM);
+    ::raise(SIGHUP);
+    ::pthread_sigmask(SIG_SETMASK, &found, nullptr);  // both at once
+    EXPECT_EQ(signals.termination_request(), SIGHUP);
+}
+
 TEST_F(KeyboardOnAPipe, AResizeDuringAWaitRunsTheWakeHook) {
     {
         Later later(milliseconds(10), [this] {
@@ -210,13 +277,29 @@ TEST_F(KeyboardOnAPipe, AResizeDuringAWaitRunsTheWakeHook) {
     EXPECT_EQ(resizes_seen, 1);
 }
 
-TEST_F(KeyboardOnAPipe, KeysAlreadyWaitingAreTakenWithoutSleeping) {
-    input.write("abc");
-    for (int c : {'a', 'b', 'c'}) EXPECT_EQ(next_key(), ch(c));
-    EXPECT_EQ(sleeps, 0);  // so the display sent no frame between them
-    Key key;
-    EXPECT_EQ(keyboard.wait_key(monotonic_now() + milliseconds(5), key), Wake::Deadline);
-    EXPECT_EQ(sleeps, 1);
+// Keys already waiting, a few or a paste longer than one read takes, are
+// all taken before the wait sleeps, so that the display sends no frame
+// between them.
+TEST(PosixKeyboard, KeysAlreadyWaitingAreTakenWithoutSleeping) {
+    for (std::size_t length : {std::size_t{3}, std::size_t{10'000}}) {
+        PosixSignals signals;
+        Pipe input;
+        int sleeps = 0;
+        PosixKeyboard keyboard(
+            signals, [&] { ++sleeps; }, input.reader());
+        std::string keys;
+        for (std::size_t i = 0; i < length; ++i) keys += static_cast<char>('a' + i % 26);
+        input.write(keys);
+        for (char c : keys) {
+            Key key;
+            ASSERT_EQ(keyboard.wait_key(std::nullopt, key), Wake::Key);
+            ASSERT_EQ(key, ch(c));
+        }
+        EXPECT_EQ(sleeps, 0) << length << " keys";
+        Key key;
+        EXPECT_EQ(keyboard.wait_key(monotonic_now() + milliseconds(5), key), Wake::Deadline);
+        EXPECT_EQ(sleeps, 1) << length << " keys";
+    }
 }
 
 TEST_F(KeyboardOnAPipe, DiscardDropsWhatTheDecoderHolds) {
@@ -231,10 +314,11 @@ TEST_F(KeyboardOnAPipe, DiscardDropsWhatTheDecoderHolds) {
 // ESC and a digit in one read are Esc and the digit; elsewhere an Alt
 // combination.
 TEST(PosixKeyboard, EscAndAKeyInOneReadBehindAMultiplexer) {
-    for (bool behind_multiplexer : {false, true}) {
+    for (Multiplexer multiplexer : {Multiplexer::None, Multiplexer::InBetween}) {
+        const bool behind_multiplexer = multiplexer == Multiplexer::InBetween;
         PosixSignals signals;
         Pipe input;
-        PosixKeyboard keyboard(signals, nullptr, input.reader(), behind_multiplexer);
+        PosixKeyboard keyboard(signals, nullptr, input.reader(), multiplexer);
         input.write(
             "\x1b"
             "3");
@@ -271,7 +355,8 @@ TEST(PosixKeyboard, ATerminalThatIsGoneEndsTheRunAsAHangUp) {
     const int terminal = ::open(::ptsname(controller), O_RDWR | O_NOCTTY);
     ASSERT_GE(terminal, 0);
     int read_error = 0;
-    PosixKeyboard keyboard(signals, nullptr, terminal, false, [&](int error) { read_error = error; });
+    PosixKeyboard keyboard(signals, nullptr, terminal, Multiplexer::None,
+                           [&](int error) { read_error = error; });
     ::close(controller);
     Key key;
     EXPECT_EQ(keyboard.wait_key(std::nullopt, key), Wake::Terminate);

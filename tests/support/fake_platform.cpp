@@ -111,6 +111,12 @@ EndOfRun run_dialogue(FakeMachine& machine, std::vector<std::string> arguments) 
     return run.execute();
 }
 
+const ScreenImage& shown(FakeMachine& machine, Console& console) {
+    machine.keyboard.other();
+    console.next_key();
+    return machine.display.last;
+}
+
 std::string row_text(const ScreenImage& image, int row) {
     std::string text;
     for (int column = 1; column <= kScreenColumns; ++column) {

@@ -127,6 +127,11 @@ struct FakeMachine {
 // Runs the whole dialogue on `machine`; returns how it ended.
 EndOfRun run_dialogue(FakeMachine& machine, std::vector<std::string> arguments = {});
 
+// The screen as the display shows it when `console` next waits for a key
+// (the console presents its image before every wait): one key is typed for
+// that wait, and taken by it.
+const ScreenImage& shown(FakeMachine& machine, Console& console);
+
 // The screen as 25 lines of text (CP437 box glyphs as + = |; other bytes
 // above 126 as '?'), trailing blanks kept so columns can be checked.
 std::vector<std::string> picture(const ScreenImage& image);

@@ -2,8 +2,7 @@
 // SPDX-License-Identifier: MIT
 
 // The model's cells as console cells: glyphs, attributes in colour and in
-// monochrome, the blink's phases, the runs of changed cells and what a small
-// window can show.
+// monochrome, the blink's phases and the runs of changed cells.
 #include "platform/windows/console_cells.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +10,6 @@
 #include <ostream>
 #include <string>
 
-#include "platform/shared/size_notice.h"
 #include "support/test_names.h"
 
 namespace quarre::windows {
@@ -115,18 +113,6 @@ TEST(ConsoleCells, ChangedRunsJoinAcrossAFewUnchangedCells) {
     EXPECT_EQ(runs, (std::vector<ChangedRun>{{0, 0, 5}, {0, 19, 19}, {2, 79, 79}}));
     // Rows past the window are not looked at.
     EXPECT_FALSE(next_changed_run(shown, wanted, 2, 1, 0).has_value());
-}
-
-TEST(ConsoleCells, ASmallWindowShowsTheTopRowsWhileTheRestIsBlank) {
-    ScreenImage image;
-    image.at(24, 1) = Cell{' ', 0x1E};  // blanks of any colour
-    EXPECT_TRUE(shared::image_fits(image, 25, 80));
-    EXPECT_TRUE(shared::image_fits(image, 50, 120));
-    EXPECT_TRUE(shared::image_fits(image, 23, 80));  // the top rows
-    EXPECT_FALSE(shared::image_fits(image, 25, 79));
-    image.at(24, 80).character = 'x';
-    EXPECT_TRUE(shared::image_fits(image, 24, 80));
-    EXPECT_FALSE(shared::image_fits(image, 23, 80));
 }
 
 }  // namespace

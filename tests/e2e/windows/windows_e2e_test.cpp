@@ -45,7 +45,6 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-constexpr std::string_view kQuitting = "ERROR WRITING TO DISK. QUITTING.";
 constexpr std::string_view kOldFile = "OLD\r\nCONFIGURATION\r\n";
 // Long enough for wine to start its console on a busy machine.
 constexpr auto kWineTimeout = 30s;

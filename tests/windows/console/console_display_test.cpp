@@ -33,14 +33,14 @@ struct WindowPlace {
 class ConsoleDisplay : public ::testing::Test {
 protected:
     void SetUp() override {
-        buffer_ = CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                            nullptr, CONSOLE_TEXTMODE_BUFFER, nullptr);
-        ASSERT_NE(buffer_, INVALID_HANDLE_VALUE) << "no console: run under wine-run --console";
+        screen_buffer_.reset(CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE,
+                                                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                                       CONSOLE_TEXTMODE_BUFFER, nullptr));
+        ASSERT_TRUE(screen_buffer_) << "no console: run under wine-run --console";
+        buffer_ = screen_buffer_.get();
         place_window({});
         fill(L'.', 0x02);
     }
-    void TearDown() override { CloseHandle(buffer_); }
-
     // A buffer of 150x60 cells with the window at `place`.
     void place_window(WindowPlace place) {
         // The window first shrinks, as a buffer is never smaller than its window.
@@ -93,6 +93,7 @@ protected:
         for (char c : text) image.at(row, column++) = Cell{static_cast<std::uint8_t>(c), attribute};
     }
 
+    UniqueHandle screen_buffer_;
     HANDLE buffer_ = INVALID_HANDLE_VALUE;
 };
 
@@ -231,8 +232,8 @@ TEST_F(ConsoleDisplay, AWindowWithFewerRowsShowsTheTopRowsWhileTheRestIsBlank) {
     put(image, 25, 1, "long answer", 0x07);
     display.present(image);
     display.flush(kShown);
-    EXPECT_EQ(text(0, 0, 48), "quarre-setup needs 80x25; this terminal is 80x24");
-    EXPECT_EQ(text(48, 0, 32), std::string(32, ' '));
+    EXPECT_EQ(text(0, 0, 54), "quarre-setup needs 80x25; this console window is 80x24");
+    EXPECT_EQ(text(54, 0, 26), std::string(26, ' '));
     EXPECT_EQ(text(0, 1, 5), "     ");
     EXPECT_FALSE(cursor_visible());
 
@@ -253,11 +254,11 @@ TEST_F(ConsoleDisplay, ANarrowWindowShowsTheNoticeButEndsWithThePartOfTheModelTh
     image.cursor_column = 1;
     display.present(image);
     display.flush(kShown);
-    EXPECT_EQ(text(0, 0, 48), "quarre-setup needs 80x25; this terminal is 60x20");
+    EXPECT_EQ(text(0, 0, 54), "quarre-setup needs 80x25; this console window is 60x20");
     // A window still too small, but of another size, has the notice of its size.
     place_window({0, 0, 20, 70});
     display.flush(kShown);
-    EXPECT_EQ(text(0, 0, 48), "quarre-setup needs 80x25; this terminal is 70x20");
+    EXPECT_EQ(text(0, 0, 54), "quarre-setup needs 80x25; this console window is 70x20");
     place_window({0, 0, 20, 60});
     display.flush(kShown);
     display.close(image);

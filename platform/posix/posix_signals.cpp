@@ -5,7 +5,7 @@
 // errno as they found it; they set flags, wake the waits (wake_pipe.h), give
 // a blocked write its grace (blocking_output.h) and hand the terminal back or
 // clean up after a crash (crash_cleanup.h).
-#include "platform/posix/signals.h"
+#include "platform/posix/posix_signals.h"
 
 #include <unistd.h>
 
@@ -31,11 +31,22 @@ volatile std::sig_atomic_t resume_flag = 0;
 // data, so it costs neither memory nor a system call until then.
 alignas(16) std::array<char, 64 * 1024> crash_stack;
 
+// Held by each handler that returns: errno as the interrupted code left it.
+class KeptErrno {
+public:
+    KeptErrno() : saved_(errno) {}
+    ~KeptErrno() { errno = saved_; }
+    KeptErrno(const KeptErrno&) = delete;
+    KeptErrno& operator=(const KeptErrno&) = delete;
+
+private:
+    int saved_;
+};
+
 extern "C" void on_break(int) {
-    int saved_errno = errno;
+    const KeptErrno kept;
     break_flag = 1;
     wake_waits();
-    errno = saved_errno;
 }
 
 // Where the run cannot end on its way, as after a crash: the terminal and
@@ -48,14 +59,13 @@ extern "C" void on_break(int) {
 }
 
 extern "C" void on_terminate(int signal) {
-    int saved_errno = errno;
+    const KeptErrno kept;
     if (terminate_flag == 0) terminate_flag = signal;
     // A write the terminal does not take gets its grace, so that the run can
     // end; one that nothing can cut short (no timer to be had) would hold the
     // run for as long as the terminal reads nothing.
     if (!give_the_output_its_grace()) end_at_once();
     wake_waits();
-    errno = saved_errno;
 }
 
 // SIGTSTP, SIGTTIN, SIGTTOU: the terminal is handed back, then the process
@@ -63,7 +73,7 @@ extern "C" void on_terminate(int signal) {
 // not stopped at all, in an orphaned process group) the run takes the
 // terminal over again and repaints.
 extern "C" void on_stop(int signal) {
-    int saved_errno = errno;
+    const KeptErrno kept;
     if (terminate_flag == 0) {
         hand_back_terminal_for_stop();
         struct sigaction stop {};
@@ -83,21 +93,18 @@ extern "C" void on_stop(int signal) {
         resume_flag = 1;
         wake_waits();
     }
-    errno = saved_errno;
 }
 
 extern "C" void on_resize(int) {
-    int saved_errno = errno;
+    const KeptErrno kept;
     resize_flag = 1;
     wake_waits();
-    errno = saved_errno;
 }
 
 extern "C" void on_resume(int) {
-    int saved_errno = errno;
+    const KeptErrno kept;
     resume_flag = 1;
     wake_waits();
-    errno = saved_errno;
 }
 
 // Async-signal-safe calls only. SA_RESETHAND has put the default action back,
