@@ -3,9 +3,14 @@
 
 # What a cross build with Debian's cross compilers shares; a toolchain file
 # sets CMAKE_SYSTEM_PROCESSOR, QUARRE_CROSS_TRIPLET, QUARRE_CROSS_DEBIAN_ARCH
-# (Debian's name of the architecture) and QUARRE_CROSS_QEMU, and includes
-# this.
+# (Debian's name of the architecture), QUARRE_CROSS_QEMU (empty where this
+# machine runs the target's programs itself) and, where it is not the
+# triplet, QUARRE_CROSS_MULTIARCH (the folder of the target's libraries
+# under /usr/lib), and includes this.
 set(CMAKE_SYSTEM_NAME Linux)
+if(NOT QUARRE_CROSS_MULTIARCH)
+  set(QUARRE_CROSS_MULTIARCH ${QUARRE_CROSS_TRIPLET})
+endif()
 
 set(CMAKE_C_COMPILER ${QUARRE_CROSS_TRIPLET}-gcc)
 set(CMAKE_CXX_COMPILER ${QUARRE_CROSS_TRIPLET}-g++)
@@ -24,11 +29,14 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # <triplet>-pkg-config does: never the build machine's.
 set(ENV{PKG_CONFIG_PATH} "")
 set(ENV{PKG_CONFIG_LIBDIR}
-    "/usr/lib/${QUARRE_CROSS_TRIPLET}/pkgconfig:${QUARRE_CROSS_ROOT}/lib/pkgconfig:/usr/share/pkgconfig")
+    "/usr/lib/${QUARRE_CROSS_MULTIARCH}/pkgconfig:${QUARRE_CROSS_ROOT}/lib/pkgconfig:/usr/share/pkgconfig")
 
 # The target's programs, the tests among them, run under qemu-user with the
-# target's dynamic loader and libraries from Debian's cross packages.
-set(CMAKE_CROSSCOMPILING_EMULATOR ${QUARRE_CROSS_QEMU} -L ${QUARRE_CROSS_ROOT})
+# target's dynamic loader and libraries from Debian's cross packages; where
+# this machine runs them itself, as they are.
+if(QUARRE_CROSS_QEMU)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${QUARRE_CROSS_QEMU} -L ${QUARRE_CROSS_ROOT})
+endif()
 
 # The package is for the target: CPack would take the build machine's
 # architecture (dpkg --print-architecture).

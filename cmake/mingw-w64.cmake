@@ -19,6 +19,11 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
+# The build's own paths stay out of the program (its debugging data, any
+# __FILE__), so that two builds of one commit give the same bytes wherever
+# they are made. The build tree's mapping comes last: it may lie in the source.
+set(CMAKE_CXX_FLAGS_INIT "-ffile-prefix-map=${CMAKE_SOURCE_DIR}=. -ffile-prefix-map=${CMAKE_BINARY_DIR}=build")
+
 # Every program of the build, the tests too, is linked statically: it then
 # needs nothing but KERNEL32 and msvcrt. (-static-pie would link libstdc++
 # dynamically and fail to start.)

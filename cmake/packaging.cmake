@@ -41,17 +41,27 @@ if(CMAKE_CROSSCOMPILING AND NOT CPACK_DEBIAN_PACKAGE_ARCHITECTURE)
     unset(CPACK_DEBIAN_PACKAGE_ARCHITECTURE)
   endif()
 endif()
-# The exact library versions come from the binary where dpkg-shlibdeps
-# (dpkg-dev) can read them; otherwise the libraries any C++ program needs. A
-# cross build's libraries are Debian's cross packages (libc6-arm64-cross),
-# whose names a package of that machine must not depend on. A static program
+# The libraries and their least versions come from the binary: read by
+# dpkg-shlibdeps (dpkg-dev) in a native build, from its symbol versions in a
+# cross build (cmake/deb-depends.cmake: the target's libraries are Debian's
+# cross packages there, which dpkg-shlibdeps would name). A static program
 # needs no library at all.
 find_program(QUARRE_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(QUARRE_STATIC AND NOT QUARRE_SANITIZE)
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "")
-elseif(QUARRE_DPKG_SHLIBDEPS AND NOT CMAKE_CROSSCOMPILING)
+elseif(CMAKE_CROSSCOMPILING)
+  set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/deb-depends.cmake)
+  set(CPACK_QUARRE_PROGRAM ${CMAKE_BINARY_DIR}/quarre-setup)
+  if(CMAKE_READELF)
+    set(CPACK_QUARRE_READELF ${CMAKE_READELF})
+  else()
+    set(CPACK_QUARRE_READELF readelf)
+  endif()
+  set(CPACK_QUARRE_COMPILER_VERSION ${CMAKE_CXX_COMPILER_VERSION})
+elseif(QUARRE_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
+  message(WARNING "dpkg-shlibdeps (dpkg-dev) is missing: the .deb's Depends name no versions")
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1")
 endif()
 

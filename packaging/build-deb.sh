@@ -12,7 +12,8 @@
 # tests call it. QUARRE_WARNINGS_AS_ERRORS=ON makes warnings errors;
 # QUARRE_JOBS caps the jobs of the build.
 #
-#   build-deb.sh OUTPUT_DIR [ARCH]    ARCH: arm64, s390x; this machine's unless given
+#   build-deb.sh OUTPUT_DIR [ARCH]    ARCH: a Debian architecture of the table
+#                                     below; this machine's unless given
 #
 # SOURCE_DATE_EPOCH, where not set, is the time of the last commit, or where
 # there is no git history, that of the changelog's last entry.
@@ -24,7 +25,10 @@ cd "$root"
 
 # Debian's names of the machines a package can be cross-built for, and
 # their tool chains.
-declare -A toolchains=([arm64]=cmake/aarch64-linux-gnu.cmake [s390x]=cmake/s390x-linux-gnu.cmake)
+declare -A toolchains=([arm64]=cmake/aarch64-linux-gnu.cmake [armel]=cmake/arm-linux-gnueabi.cmake
+    [armhf]=cmake/arm-linux-gnueabihf.cmake [i386]=cmake/i686-linux-gnu.cmake
+    [mips64el]=cmake/mips64el-linux-gnuabi64.cmake [ppc64el]=cmake/powerpc64le-linux-gnu.cmake
+    [riscv64]=cmake/riscv64-linux-gnu.cmake [s390x]=cmake/s390x-linux-gnu.cmake)
 build=build-package
 cross=()
 if [ -n "$arch" ] && [ "$arch" != "$(dpkg --print-architecture)" ]; then
@@ -67,7 +71,9 @@ step() {
         exit 1
     }
 }
-step cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=None -DQUARRE_STATIC=OFF -DBUILD_TESTING=OFF \
+# No switch of the project's own: a packager's plain build is dynamic and
+# takes the flags it is given, which the package tests check.
+step cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=None -DBUILD_TESTING=OFF \
     -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" \
     -DCMAKE_COMPILE_WARNING_AS_ERROR="${QUARRE_WARNINGS_AS_ERRORS:-OFF}" "${cross[@]}"
 step cmake --build "$build" -j "${QUARRE_JOBS:-$(nproc)}"

@@ -31,7 +31,7 @@ constexpr int kGroupShift = 3;
 
 constexpr int kByteBits = 8;
 
-std::uint32_t little_endian(std::span<const std::uint8_t> bytes) {
+[[nodiscard]] std::uint32_t little_endian(std::span<const std::uint8_t> bytes) {
     std::uint32_t value = 0;
     for (std::size_t at = bytes.size(); at > 0; --at) value = (value << kByteBits) | bytes[at - 1];
     return value;
@@ -48,13 +48,13 @@ struct AclEntry {
     std::uint32_t id;
 };
 
-std::span<const std::uint8_t> bytes_of(const std::vector<char>& value) {
+[[nodiscard]] std::span<const std::uint8_t> bytes_of(const std::vector<char>& value) {
     return {reinterpret_cast<const std::uint8_t*>(value.data()), value.size()};
 }
 
 // The entries of an ACL attribute, nullopt when the bytes are no ACL of
 // the version known here.
-std::optional<std::vector<AclEntry>> acl_entries(std::span<const std::uint8_t> acl) {
+[[nodiscard]] std::optional<std::vector<AclEntry>> acl_entries(std::span<const std::uint8_t> acl) {
     if (acl.size() < kAclHeaderSize || (acl.size() - kAclHeaderSize) % kAclEntrySize != 0)
         return std::nullopt;
     if (little_endian(acl.first(kAclHeaderSize)) != kAclVersion) return std::nullopt;
@@ -67,7 +67,7 @@ std::optional<std::vector<AclEntry>> acl_entries(std::span<const std::uint8_t> a
     return entries;
 }
 
-std::vector<char> acl_attribute(const std::vector<AclEntry>& entries) {
+[[nodiscard]] std::vector<char> acl_attribute(const std::vector<AclEntry>& entries) {
     std::vector<char> bytes;
     put_little_endian(bytes, kAclVersion, kAclHeaderSize);
     for (const AclEntry& entry : entries) {
@@ -78,7 +78,7 @@ std::vector<char> acl_attribute(const std::vector<AclEntry>& entries) {
     return bytes;
 }
 
-bool is_copied(std::string_view name) {
+[[nodiscard]] bool is_copied(std::string_view name) {
     if (name == kAclName) return true;
     for (const std::string_view prefix : kCopiedPrefixes)
         if (name.starts_with(prefix)) return true;
@@ -89,7 +89,7 @@ bool is_copied(std::string_view name) {
 // nullopt with errno set. A value that grows between the two calls is asked
 // for again.
 template <typename Call>
-std::optional<std::vector<char>> read_sized(Call call) {
+[[nodiscard]] std::optional<std::vector<char>> read_sized(Call call) {
     for (;;) {
         const ssize_t size = call(nullptr, 0);
         if (size < 0) return std::nullopt;

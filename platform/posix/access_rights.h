@@ -24,7 +24,7 @@ struct ExtendedAttribute {
 // The attributes of the file at `path` (not followed if it is a link) that a
 // replacement takes over; nullopt when they cannot be read, so that what
 // rights the file gives is unknown.
-std::optional<std::vector<ExtendedAttribute>> attributes_to_copy(const std::string& path);
+[[nodiscard]] std::optional<std::vector<ExtendedAttribute>> attributes_to_copy(const std::string& path);
 
 // The permission bits that give nobody more than `acl` (the bytes of a
 // system.posix_acl_access attribute) gives on a file of mode `mode`, for a
@@ -32,13 +32,14 @@ std::optional<std::vector<ExtendedAttribute>> attributes_to_copy(const std::stri
 // it, and the group and other bits no wider than any named entry, whose
 // users and groups fall into those classes then. nullopt when the bytes are
 // no ACL.
-std::optional<mode_t> mode_without_acl(std::span<const std::uint8_t> acl, mode_t mode);
+[[nodiscard]] std::optional<mode_t> mode_without_acl(std::span<const std::uint8_t> acl, mode_t mode);
 
 // The mode to give the replacement before its attributes are copied, so that
 // it is never wider than the old file's rights, whether or not the ACL can
 // then be copied: all but the owner's bits taken away when the attributes
 // are unknown.
-mode_t narrowest_mode(const std::optional<std::vector<ExtendedAttribute>>& attributes, mode_t mode);
+[[nodiscard]] mode_t narrowest_mode(const std::optional<std::vector<ExtendedAttribute>>& attributes,
+                                    mode_t mode);
 
 // Takes every right from the owning group in the ACL among `attributes`
 // (its group entry), for a file whose group is no longer the old file's:
@@ -49,7 +50,7 @@ void take_rights_from_group(std::vector<ExtendedAttribute>& attributes);
 // Removes the ACL that the file open as `fd` got from its directory's
 // default ACL, so that its rights are its mode's alone; 0, or the errno of a
 // removal that failed (none to remove is no failure).
-int drop_inherited_acl(int fd);
+[[nodiscard]] int drop_inherited_acl(int fd);
 
 // Copies `attributes` to the file open as `fd`. An ACL refused leaves the
 // mode that narrowest_mode gave; an attribute that grants no rights and is

@@ -48,7 +48,10 @@ bool is_ours(const struct stat& by_name) {
     const int probe = ::open(registered_path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (probe < 0) return false;
     const bool unheld = ::fstat(probe, &own) == 0 && same_file(own, by_name) && lock_if_unheld(probe);
-    (void)::close(probe);  // only read: a close that fails loses nothing
+    // Closed by hand: this runs inside a crash's signal handler, which keeps
+    // to plain calls on the fixed storage above. Only read: a close that
+    // fails loses nothing.
+    (void)::close(probe);
     return unheld;
 }
 

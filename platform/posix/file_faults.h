@@ -17,7 +17,7 @@
 namespace quarre::posix {
 
 // The fault an errno stands for: None for 0, Other for one without a row.
-FileFault file_fault_of(int error);
+[[nodiscard]] FileFault file_fault_of(int error);
 
 // Hands `bytes` to `write_once` (a ::write of one descriptor) until all are
 // stored: an interrupted write is made again and one that stored part goes on

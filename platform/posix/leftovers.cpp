@@ -20,6 +20,7 @@
 #include <algorithm>
 
 #include "platform/posix/temporary_lock.h"
+#include "platform/posix/unique_fd.h"
 
 namespace quarre::posix {
 namespace {
@@ -33,16 +34,17 @@ bool is_name_character(char c) {
 // A link is never opened here, so the links of a chain that leads to the
 // file being replaced stay, and that file is `keep`.
 void remove_if_left_over(int directory, const char* name, const struct stat* keep) {
-    const int fd = ::openat(directory, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return;
+    // Closed at the return, the lock with it; only read, so a failed close
+    // loses nothing.
+    const UniqueFd fd(::openat(directory, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (!fd) return;
     struct stat own {};
     struct stat by_name {};
-    if (::fstat(fd, &own) == 0 && S_ISREG(own.st_mode) && own.st_uid == ::geteuid() &&
-        (keep == nullptr || !same_file(own, *keep)) && lock_if_unheld(fd) &&
+    if (::fstat(fd.get(), &own) == 0 && S_ISREG(own.st_mode) && own.st_uid == ::geteuid() &&
+        (keep == nullptr || !same_file(own, *keep)) && lock_if_unheld(fd.get()) &&
         ::fstatat(directory, name, &by_name, AT_SYMLINK_NOFOLLOW) == 0 && same_file(own, by_name)) {
         (void)::unlinkat(directory, name, 0);  // best effort: a leftover kept stays for a later run
     }
-    (void)::close(fd);  // the lock with it; only read, so a failed close loses nothing
 }
 
 }  // namespace
@@ -55,15 +57,13 @@ bool is_temporary_name(std::string_view name, std::string_view base) {
 }
 
 void remove_leftovers(const std::string& directory, std::string_view base, const struct stat* keep) {
-    const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;  // a directory the user may not read keeps what it has
-    DIR* listing = ::fdopendir(fd);
-    if (listing == nullptr) {
-        (void)::close(fd);  // only read, as below
-        return;
-    }
+    UniqueFd fd(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd) return;  // a directory the user may not read keeps what it has
+    DIR* listing = ::fdopendir(fd.get());
+    if (listing == nullptr) return;   // only read, as below
+    const int listed = fd.release();  // the listing's now, closed with it
     while (const dirent* entry = ::readdir(listing)) {
-        if (is_temporary_name(entry->d_name, base)) remove_if_left_over(fd, entry->d_name, keep);
+        if (is_temporary_name(entry->d_name, base)) remove_if_left_over(listed, entry->d_name, keep);
     }
     (void)::closedir(listing);
 }

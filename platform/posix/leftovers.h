@@ -13,7 +13,7 @@ namespace quarre::posix {
 
 // Whether `name` is one of the temporary files of `base`: "." `base` "."
 // and six letters or digits.
-bool is_temporary_name(std::string_view name, std::string_view base);
+[[nodiscard]] bool is_temporary_name(std::string_view name, std::string_view base);
 
 // Removes from `directory` the temporary files of `base` that ended runs of
 // this user left: regular files of the user's own that no living run holds,

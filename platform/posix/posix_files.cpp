@@ -17,6 +17,7 @@
 #include "platform/posix/file_faults.h"
 #include "platform/posix/leftovers.h"
 #include "platform/posix/temporary_lock.h"
+#include "platform/posix/unique_fd.h"
 
 namespace quarre::posix {
 namespace {
@@ -37,14 +38,14 @@ constexpr int kMountPointField = 4;
 constexpr int kNameTries = 100;
 constexpr std::string_view kNameCharacters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 
-std::string directory_of(const std::string& path) {
+[[nodiscard]] std::string directory_of(const std::string& path) {
     const auto slash = path.rfind('/');
     if (slash == std::string::npos) return ".";
     if (slash == 0) return "/";
     return path.substr(0, slash);
 }
 
-std::string_view base_of(std::string_view path) {
+[[nodiscard]] std::string_view base_of(std::string_view path) {
     const auto slash = path.rfind('/');
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
@@ -62,7 +63,7 @@ struct Target {
 // another user planted there would make this run replace a file of the
 // user's choosing for them. The kernel's protected_symlinks refuses an open
 // through it alike, but this program follows links itself.
-int planted_link_refusal(const std::string& path, const struct stat& link) {
+[[nodiscard]] int planted_link_refusal(const std::string& path, const struct stat& link) {
     struct stat directory {};
     if (::stat(directory_of(path).c_str(), &directory) != 0) return errno;
     const bool shared = (directory.st_mode & S_ISVTX) != 0 && (directory.st_mode & S_IWOTH) != 0;
@@ -71,7 +72,7 @@ int planted_link_refusal(const std::string& path, const struct stat& link) {
 }
 
 // The target, or the errno of what failed.
-Outcome<Target, int> follow_links(std::string path) {
+[[nodiscard]] Outcome<Target, int> follow_links(std::string path) {
     for (int level = 0; level <= kMaxLinkLevels; ++level) {
         Target target{path, false, {}};
         if (::lstat(path.c_str(), &target.status) != 0) {
@@ -94,7 +95,7 @@ Outcome<Target, int> follow_links(std::string path) {
 
 // Why an existing file may not be replaced, 0 when it may. A file without any
 // write bit is read-only for root as well.
-int refusal(const Target& target) {
+[[nodiscard]] int refusal(const Target& target) {
     if (!target.exists) return 0;
     const mode_t mode = target.status.st_mode;
     if (S_ISDIR(mode)) return EISDIR;
@@ -111,7 +112,7 @@ int refusal(const Target& target) {
 // the create, as the file would keep the temporary file's 0600. What the
 // directory handed down (a default ACL) goes first: the old file's rights
 // win over it, also where its own ACL cannot be copied.
-int take_over_attributes(int fd, const Target& target) {
+[[nodiscard]] int take_over_attributes(int fd, const Target& target) {
     if (!target.exists) return 0;
     if (const int failed = drop_inherited_acl(fd); failed != 0) return failed;
     struct stat own {};
@@ -142,21 +143,18 @@ int take_over_attributes(int fd, const Target& target) {
 
 // A file with no name in `directory`, where its file system has them (Linux
 // O_TMPFILE: a killed run then leaves nothing behind) and the process can
-// give it a name later through /proc/self/fd; -1 where not, and the named
+// give it a name later through /proc/self/fd; none where not, and the named
 // temporary file says what is wrong.
-int open_unnamed(const std::string& directory, mode_t mode) {
+[[nodiscard]] UniqueFd open_unnamed(const std::string& directory, mode_t mode) {
 #ifdef O_TMPFILE
-    const int fd = ::open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
-    if (fd < 0) return -1;
-    if (::access("/proc/self/fd", X_OK) != 0) {
-        (void)::close(fd);  // best effort: a named file is made instead
-        return -1;
-    }
+    UniqueFd fd(::open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
+    // Without /proc the file goes again, and a named file is made instead.
+    if (!fd || ::access("/proc/self/fd", X_OK) != 0) return {};
     return fd;
 #else
     (void)directory;
     (void)mode;
-    return -1;
+    return {};
 #endif
 }
 
@@ -170,7 +168,7 @@ void randomise(std::string& pattern, std::random_device& random) {
 // Gives the unnamed file `fd` a free name `pattern` in its directory, the
 // six X at its end made random; the error of the link, or 0. The name is
 // registered with the crash clean-up before the link makes it.
-int link_unnamed(int fd, std::string& pattern) {
+[[nodiscard]] int link_unnamed(int fd, std::string& pattern) {
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
     std::random_device random;
     for (int attempt = 0; attempt < kNameTries; ++attempt) {
@@ -188,36 +186,37 @@ int link_unnamed(int fd, std::string& pattern) {
 // before the create makes it. A clean-up of another run may take the file
 // for a leftover in the moment between its create and its lock; then its
 // name has gone once the lock is held, and another is made. The descriptor,
-// or -1 and errno.
-int create_named(std::string& pattern, mode_t mode) {
+// or none and errno.
+[[nodiscard]] UniqueFd create_named(std::string& pattern, mode_t mode) {
     std::random_device random;
     for (int attempt = 0; attempt < kNameTries; ++attempt) {
         randomise(pattern, random);
         register_temporary_file(pattern.c_str());
-        const int fd = ::open(pattern.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-        if (fd < 0) {
+        UniqueFd fd(::open(pattern.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+        if (!fd) {
             const int error = errno;
             forget_temporary_file();
             if (error == EEXIST) continue;
             errno = error;
-            return -1;
+            return {};
         }
-        registered_file_is_open(fd);
+        registered_file_is_open(fd.get());
         // Where the file system has no locks no clean-up can take a lock
         // either, so it removes no file of a living run.
-        (void)hold_temporary_lock(fd);
+        (void)hold_temporary_lock(fd.get());
         struct stat own {};
         struct stat by_name {};
-        if (::fstat(fd, &own) == 0 && ::lstat(pattern.c_str(), &by_name) == 0 && same_file(own, by_name))
+        if (::fstat(fd.get(), &own) == 0 && ::lstat(pattern.c_str(), &by_name) == 0 &&
+            same_file(own, by_name))
             return fd;
+        // The name is another's now: this file goes, and another name is tried.
         forget_temporary_file();
-        (void)::close(fd);  // best effort: the name is another's now, and another name is tried
     }
     errno = EEXIST;
-    return -1;
+    return {};
 }
 
-std::string current_directory() {
+[[nodiscard]] std::string current_directory() {
     std::array<char, PATH_MAX> buffer{};
     if (::getcwd(buffer.data(), buffer.size()) == nullptr) return ".";
     return buffer.data();
@@ -225,14 +224,15 @@ std::string current_directory() {
 
 // Read with plain read(): the stream classes would bring the locale
 // machinery into the program for this one file.
-bool read_whole_file(const char* path, std::string& text) {
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
+[[nodiscard]] bool read_whole_file(const char* path, std::string& text) {
+    // Only read: a close that fails loses nothing.
+    const UniqueFd fd(::open(path, O_RDONLY | O_CLOEXEC));
+    if (!fd) return false;
     std::array<char, 4096> buffer;
     text.clear();
     bool complete = false;
     for (;;) {
-        const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+        const ssize_t got = ::read(fd.get(), buffer.data(), buffer.size());
         if (got > 0) {
             text.append(buffer.data(), static_cast<std::size_t>(got));
         } else if (got == 0) {
@@ -242,12 +242,11 @@ bool read_whole_file(const char* path, std::string& text) {
             break;
         }
     }
-    (void)::close(fd);  // only read: a close that fails loses nothing
     return complete;
 }
 
 // Fields of a mountinfo line are separated by single blanks.
-std::string_view nth_field(std::string_view line, int index) {
+[[nodiscard]] std::string_view nth_field(std::string_view line, int index) {
     for (; index > 0; --index) {
         const auto blank = line.find(' ');
         if (blank == std::string_view::npos) return {};
@@ -256,7 +255,7 @@ std::string_view nth_field(std::string_view line, int index) {
     return line.substr(0, line.find(' '));
 }
 
-bool is_under(std::string_view path, std::string_view mount_point) {
+[[nodiscard]] bool is_under(std::string_view path, std::string_view mount_point) {
     if (mount_point == "/") return path.starts_with('/');
     if (!path.starts_with(mount_point)) return false;
     return path.size() == mount_point.size() || path[mount_point.size()] == '/';
@@ -279,28 +278,29 @@ Outcome<FileHandle> PosixFileSystem::create_replacement(std::string_view name) {
     std::string temporary = directory == "." ? std::string() : directory + "/";
     temporary.append(".").append(base_of(name)).append(kTemporarySuffix);
     const mode_t mode = target.exists ? kTemporaryMode : kNewFileMode;
-    int fd = open_unnamed(directory, mode);
-    const bool unnamed = fd >= 0;
+    UniqueFd file = open_unnamed(directory, mode);
+    const bool unnamed = file.valid();
     if (unnamed) {
         // Locked before it has a name, so no clean-up ever takes it for a
         // leftover; the lock belongs to the open file and stays with it
         // through the link. Without locks, as for a named file.
-        (void)hold_temporary_lock(fd);
+        (void)hold_temporary_lock(file.get());
     } else {
-        fd = create_named(temporary, mode);
-        if (fd < 0) return {{}, file_fault_of(errno)};
+        file = create_named(temporary, mode);
+        if (!file) return {{}, file_fault_of(errno)};
     }
 
+    const int fd = file.get();
     if (const int failed = take_over_attributes(fd, target); failed != 0) {
-        // Best effort: `failed` is the error to report.
+        // Best effort, the name going while the lock is held: `failed` is
+        // the error to report.
         if (!unnamed) {
             (void)::unlink(temporary.c_str());
             forget_temporary_file();
         }
-        (void)::close(fd);
         return {{}, file_fault_of(failed)};
     }
-    open_.emplace(fd, Replacement{std::move(temporary), std::move(target.path), unnamed});
+    open_.emplace(fd, Replacement{std::move(file), std::move(temporary), std::move(target.path), unnamed});
     return {FileHandle{fd}, FileFault::None};
 }
 
@@ -316,7 +316,7 @@ FileFault PosixFileSystem::commit(FileHandle file) { return file_fault_of(commit
 int PosixFileSystem::commit_file(FileHandle file) {
     const auto found = open_.find(file.id);
     if (found == open_.end()) return EBADF;
-    const Replacement replacement = std::move(found->second);
+    Replacement replacement = std::move(found->second);
     open_.erase(found);
 
     int error = 0;
@@ -335,22 +335,23 @@ int PosixFileSystem::commit_file(FileHandle file) {
         }
         // Its data are on the disk and it has its name, or it vanishes here:
         // the close has nothing left to lose.
-        (void)::close(file.id);
+        replacement.file.reset();
         if (error != 0) return error;
     } else {
         // A duplicate keeps the file's lock through a slow rename, after the
         // close has said whether the file system stored everything.
-        const int lock = ::fcntl(file.id, F_DUPFD_CLOEXEC, 0);
-        registered_file_is_open(lock);
+        UniqueFd lock(::fcntl(file.id, F_DUPFD_CLOEXEC, 0));
+        registered_file_is_open(lock.get());
         // The descriptor is gone after close whatever it reports; EINTR there
         // loses nothing once fsync has succeeded.
-        if (::close(file.id) != 0 && error == 0 && errno != EINTR) error = errno;
+        if (const int closed = replacement.file.close(); closed != 0 && error == 0 && closed != EINTR)
+            error = closed;
         if (error == 0 && ::rename(replacement.temporary.c_str(), replacement.target.c_str()) != 0)
             error = errno;
         // Best effort: the old file stays, and `error` is the one to report.
         if (error != 0) (void)::unlink(replacement.temporary.c_str());
         forget_temporary_file();
-        if (lock >= 0) (void)::close(lock);  // only a lock: the file is written or gone
+        lock.reset();  // only a lock: the file is written or gone
         if (error != 0) return error;
     }
 
@@ -359,10 +360,9 @@ int PosixFileSystem::commit_file(FileHandle file) {
     // is gone and the new one is whole: a directory that cannot be read or
     // synced (no read permission, a file system that says EINVAL) changes
     // nothing of that, and is no failure of the write.
-    const int directory = ::open(directory_of(replacement.target).c_str(), O_RDONLY | O_DIRECTORY);
-    if (directory < 0) return 0;
-    (void)::fsync(directory);
-    (void)::close(directory);
+    const UniqueFd directory(::open(directory_of(replacement.target).c_str(), O_RDONLY | O_DIRECTORY));
+    if (!directory) return 0;
+    (void)::fsync(directory.get());
     return 0;
 }
 
@@ -377,8 +377,7 @@ void PosixFileSystem::discard(FileHandle file) {
         (void)::unlink(found->second.temporary.c_str());
         forget_temporary_file();
     }
-    (void)::close(file.id);
-    open_.erase(found);
+    open_.erase(found);  // closes it
 }
 
 std::string PosixFileSystem::device_name() {

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "platform/platform.h"
+#include "platform/posix/unique_fd.h"
 
 namespace quarre::posix {
 
@@ -31,9 +32,10 @@ public:
 
 private:
     // The commit; 0 or the errno of the step that failed.
-    int commit_file(FileHandle file);
+    [[nodiscard]] int commit_file(FileHandle file);
 
     struct Replacement {
+        UniqueFd file;          // closed with its entry
         std::string temporary;  // the file being written; for an unnamed one, the pattern of its name
         std::string target;     // what it replaces once committed
         bool unnamed = false;   // has no name until the commit
@@ -43,9 +45,9 @@ private:
 
 // The mount point, among the lines of a /proc/self/mountinfo text, of the file
 // system that holds the absolute, resolved `path`; empty when none matches.
-std::string mount_point_of(std::string_view mountinfo, std::string_view path);
+[[nodiscard]] std::string mount_point_of(std::string_view mountinfo, std::string_view path);
 
 // A path of mountinfo with its octal escapes (\040 for a blank) undone.
-std::string unescape_mount_path(std::string_view field);
+[[nodiscard]] std::string unescape_mount_path(std::string_view field);
 
 }  // namespace quarre::posix

@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <system_error>
 
+#include "platform/posix/unique_fd.h"
+
 namespace quarre::posix {
 
 void open_missing_standard_descriptors() {
@@ -23,12 +25,13 @@ void open_missing_standard_descriptors() {
         if ((standard.revents & POLLNVAL) == 0) continue;
         const int fd = standard.fd;
         // The lowest free number is this one: those below it are open.
-        int opened = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
-        if (opened < 0) throw std::system_error(errno, std::generic_category(), "/dev/null");
-        if (opened != fd) {
-            (void)::close(opened);  // best effort: the error below is the one to report
+        // Closed again, best effort, where it is not the one wanted: the
+        // error below is the one to report.
+        UniqueFd opened(::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY));
+        if (!opened) throw std::system_error(errno, std::generic_category(), "/dev/null");
+        if (opened.get() != fd)
             throw std::system_error(EBADF, std::generic_category(), "standard descriptors");
-        }
+        (void)opened.release();  // the standard descriptor now, open for the whole run
     }
 }
 

@@ -14,16 +14,16 @@ namespace quarre::posix {
 // Takes the lock of the temporary file open for writing as `fd`, waiting
 // while another run's clean-up looks at it; false where the file system has
 // no locks. Async-signal-safe.
-bool hold_temporary_lock(int fd);
+[[nodiscard]] bool hold_temporary_lock(int fd);
 
 // Whether no living run holds the file open as `fd`: its lock could be taken,
 // and stays taken until `fd` is closed. A lock call that fails for any reason
 // (held, or no locks on this file system) says no, so that a file nobody can
 // be sure of stays. Never waits. Async-signal-safe.
-bool lock_if_unheld(int fd);
+[[nodiscard]] bool lock_if_unheld(int fd);
 
 // Whether `a` and `b` are one file.
-inline bool same_file(const struct stat& a, const struct stat& b) {
+[[nodiscard]] inline bool same_file(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 

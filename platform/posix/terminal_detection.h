@@ -12,13 +12,13 @@ namespace quarre::posix {
 
 // The glyph mode of the locale the environment names (LC_ALL, LC_CTYPE,
 // LANG): by its name where that gives the character set, else by loading it.
-vt::GlyphMode glyph_mode_of_locale(std::string_view name);
+[[nodiscard]] vt::GlyphMode glyph_mode_of_locale(std::string_view name);
 
 // What this process's environment says of its terminal.
-vt::TerminalEnvironment terminal_environment();
+[[nodiscard]] vt::TerminalEnvironment terminal_environment();
 
 // The style of the terminal this process runs on, from its environment, its
 // terminfo entry and its locale.
-vt::TerminalStyle detect_terminal_style();
+[[nodiscard]] vt::TerminalStyle detect_terminal_style();
 
 }  // namespace quarre::posix

@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/posix/unique_fd.h"
+
 namespace quarre::posix {
 namespace {
 
@@ -32,14 +34,14 @@ void add_directory(std::vector<std::string>& directories, std::string_view direc
 // would only be passed over. Non-blocking, so that a FIFO in its place cannot
 // stop the start of the program.
 std::optional<std::string> read_start(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) return std::nullopt;
+    // Only read: a close that fails loses nothing.
+    const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (!fd) return std::nullopt;
     std::string bytes(kReadLimit, '\0');
     ssize_t count;
     do {
-        count = ::read(fd, bytes.data(), bytes.size());
+        count = ::read(fd.get(), bytes.data(), bytes.size());
     } while (count < 0 && errno == EINTR);
-    (void)::close(fd);  // only read: a close that fails loses nothing
     if (count < 0) return std::nullopt;
     bytes.resize(static_cast<std::size_t>(count));
     return bytes;

@@ -24,7 +24,7 @@ std::vector<std::string> terminfo_directories(const char* terminfo, const char* 
 // Where the entry of `term` lies below a terminfo directory: under its first
 // letter ("x/xterm") or, on systems that cannot tell case apart, under that
 // letter's number in hex ("78/xterm"). Empty for a name that cannot be one.
-std::vector<std::string> terminfo_entry_paths(std::string_view term);
+[[nodiscard]] std::vector<std::string> terminfo_entry_paths(std::string_view term);
 
 // The first readable entry of `term` in `directories`; nullopt when there is
 // none.
@@ -33,6 +33,6 @@ std::optional<vt::TerminfoEntry> find_terminfo_entry(std::string_view term,
 
 // The entry of the terminal `term` (null when TERM is unset), searched where
 // TERMINFO, HOME and TERMINFO_DIRS say.
-std::optional<vt::TerminfoEntry> terminfo_entry_of(const char* term);
+[[nodiscard]] std::optional<vt::TerminfoEntry> terminfo_entry_of(const char* term);
 
 }  // namespace quarre::posix

@@ -12,10 +12,10 @@
 namespace quarre::posix {
 
 // The monotonic clock, in nanoseconds.
-TimePoint monotonic_now();
+[[nodiscard]] TimePoint monotonic_now();
 
 // What poll() saw.
-enum class PollResult : std::uint8_t {
+enum class [[nodiscard]] PollResult : std::uint8_t{
     Input,        // `input_fd` is readable, at its end or in error
     InputClosed,  // `input_fd` is no open file
     Signal,       // `wake_fd` is readable, and no input is

@@ -28,22 +28,19 @@ WakePipe::WakePipe() {
     if (wake_write_fd != -1) fail(EBUSY);
     int fds[2];
     if (::pipe2(fds, O_NONBLOCK | O_CLOEXEC) != 0) fail(errno);
-    read_ = fds[0];
-    write_ = fds[1];
-    wake_write_fd = write_;
+    read_ = UniqueFd(fds[0]);
+    write_ = UniqueFd(fds[1]);
+    wake_write_fd = write_.get();
 }
 
-WakePipe::~WakePipe() {
-    wake_write_fd = -1;
-    (void)::close(read_);
-    (void)::close(write_);
-}
+// The handlers let go of the write end before the ends close.
+WakePipe::~WakePipe() { wake_write_fd = -1; }
 
 void WakePipe::drain() {
     std::array<char, 64> bytes;
     // Until the pipe is empty (EAGAIN): any other failure leaves a wake-up,
     // which only makes the next wait look at the flags again.
-    while (::read(read_, bytes.data(), bytes.size()) > 0) {
+    while (::read(read_.get(), bytes.data(), bytes.size()) > 0) {
     }
 }
 

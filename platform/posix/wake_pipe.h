@@ -6,6 +6,8 @@
 // handlers reach it through a flag; wake_waits() is async-signal-safe.
 #pragma once
 
+#include "platform/posix/unique_fd.h"
+
 namespace quarre::posix {
 
 class WakePipe {
@@ -18,12 +20,12 @@ public:
     WakePipe& operator=(const WakePipe&) = delete;
 
     // Readable whenever wake_waits() has run since the last drain().
-    int read_fd() const { return read_; }
+    int read_fd() const { return read_.get(); }
     void drain();
 
 private:
-    int read_ = -1;
-    int write_ = -1;
+    UniqueFd read_;
+    UniqueFd write_;
 };
 
 // Wakes the waits on the open pipe, if any. Async-signal-safe.

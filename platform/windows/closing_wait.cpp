@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <string>
+#include <system_error>
 
 #include "platform/windows/waiting.h"
 #include "platform/windows/windows_display.h"
@@ -82,10 +83,17 @@ void wait_for_key_press(WindowsSignals& signals, HANDLE input) {
         signals.drain_wakes();
         if (signals.termination_request() != 0 || signals.take_break_request()) break;
         const std::array<HANDLE, 2> handles{signals.wake_event(), input};
-        // Whichever woke it, the loop looks at everything again.
-        (void)wait_for(handles, std::nullopt);
+        try {
+            // Whichever woke it, the loop looks at everything again.
+            (void)wait_for(handles, std::nullopt);
+        } catch (const std::system_error&) {
+            // The run is over and its exit code stands: a wait that cannot
+            // be made only closes the window sooner.
+            break;
+        }
         DWORD waiting = 0;
-        if (!GetNumberOfConsoleInputEvents(input, &waiting) || waiting == 0) continue;
+        if (!GetNumberOfConsoleInputEvents(input, &waiting)) break;  // the console has gone
+        if (waiting == 0) continue;
         // One at a time: what comes after the key press is not taken.
         INPUT_RECORD record{};
         DWORD count = 0;

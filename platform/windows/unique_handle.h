@@ -2,9 +2,8 @@
 // SPDX-License-Identifier: MIT
 
 // The one owner of a kernel handle (a file, an event, a thread): closed when
-// its owner goes, moved but never copied. The places that must close by hand
-// say why where they do (the crash filter, which may not rely on objects the
-// crash broke; a reader thread that may outlive its owner).
+// its owner goes, moved but never copied. Only the crash filter closes by
+// hand, and says why: it may not rely on objects the crash broke.
 #pragma once
 
 #include <windows.h>

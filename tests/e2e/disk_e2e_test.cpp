@@ -442,7 +442,9 @@ int nth_call(const std::string& log, std::string_view call, std::string_view nee
     std::istringstream lines(log);
     int nth = 0;
     for (std::string line; std::getline(lines, line);) {
-        if (!line.starts_with(std::string(call) + "(")) continue;
+        // A 32-bit machine's C library makes the 64-bit form of some calls (fcntl64).
+        if (!line.starts_with(std::string(call) + "(") && !line.starts_with(std::string(call) + "64("))
+            continue;
         ++nth;
         if (line.find(needle) != std::string::npos) return nth;
     }
@@ -579,15 +581,15 @@ TEST(Disk, WithoutLocksALivingRunKeepsItsTemporaryFile) {
         if (!found.empty()) return found;
         // Every lock call fails, from the first one of a run on.
         std::vector<std::string> traced = named;
-        traced.insert(traced.end(), {"-o", log.string(), "-e", "trace=access,fcntl"});
+        traced.insert(traced.end(), {"-o", log.string(), "-e", "trace=access,/^fcntl(64)?$"});
         const int status = run_traced(root / "answers", traced);
         const int first_lock = nth_call(file_contents(log), "fcntl", "F_OFD_SETLK");
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || first_lock == 0)
             return "traced run: " + describe_status(status) + ", lock " + std::to_string(first_lock);
         std::vector<std::string> without_locks = named;
         without_locks.insert(without_locks.end(),
-                             {"-o", "/dev/null", "-e", "trace=access,fcntl,fsync", "-e",
-                              "inject=fcntl:error=ENOLCK:when=" + std::to_string(first_lock) + "+"});
+                             {"-o", "/dev/null", "-e", "trace=access,/^fcntl(64)?$,fsync", "-e",
+                              "inject=/^fcntl(64)?$:error=ENOLCK:when=" + std::to_string(first_lock) + "+"});
         std::vector<std::string> slow = without_locks;
         // The first run holds its temporary file for a while before the rename.
         slow.insert(slow.end(), {"-e", "inject=fsync:delay_enter=3000000"});
@@ -611,6 +613,53 @@ TEST(Disk, WithoutLocksALivingRunKeepsItsTemporaryFile) {
     });
     EXPECT_EQ(faults, "");
 }
+
+// The name chosen for the temporary file is taken already (the call that
+// would give it that name says EEXIST: the link of an unnamed file, the
+// create of a named one): another name is tried, the run writes its file
+// and leaves nothing else behind.
+class ATemporaryNameTakenAlready : public ::testing::TestWithParam<SavingPath> {};
+
+TEST_P(ATemporaryNameTakenAlready, IsTriedAgainUnderAnother) {
+    if (const std::string refused = mounts_refused(); !refused.empty()) GTEST_SKIP() << refused;
+    QUARRE_REQUIRE_TOOL(kStrace);
+    const TempDirectory directory;
+    const fs::path root = fs::canonical(directory.path());
+    put(root / "answers", std::string(9, '\n'));
+    const fs::path log = root / "trace";
+
+    const std::string faults = on_a_fresh_disk(root, [&] {
+        std::string found;
+        std::vector<std::string> options = saving_on(GetParam(), root / "answers", log, found);
+        if (!found.empty()) return found;
+        std::string call = "linkat";
+        int nth = 1;
+        if (GetParam().named) {
+            call = "openat";
+            std::vector<std::string> traced = options;
+            traced.insert(traced.end(), {"-o", log.string(), "-e", "trace=access,openat"});
+            const int status = run_traced(root / "answers", traced);
+            nth = nth_call(file_contents(log), "openat", "O_EXCL");
+            if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || nth == 0)
+                return "traced named run: " + describe_status(status) + ", openat " + std::to_string(nth);
+        }
+        options.insert(options.end(), {"-o", log.string(), "-e", "trace=access," + call, "-e",
+                                       "inject=" + call + ":error=EEXIST:when=" + std::to_string(nth)});
+        put("QUARRE.CFG", kOldFile);
+        const int status = run_traced(root / "answers", options);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) found += "run: " + describe_status(status) + "; ";
+        const std::string trace = file_contents(log);
+        if (trace.find("EEXIST (File exists) (INJECTED)") == std::string::npos)
+            found += "no name was taken: " + trace + "; ";
+        if (file_contents("QUARRE.CFG") != kDefaultFile) found += "not written; ";
+        if (const std::string left = others_in_directory(); !left.empty()) found += "left: " + left;
+        return found;
+    });
+    EXPECT_EQ(faults, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, ATemporaryNameTakenAlready, ::testing::ValuesIn(kSavingPaths),
+                         named_by(&SavingPath::name));
 
 // The temporary file's mode cannot be set: the create fails with that
 // number, as the new file would keep the temporary's 0600, and the old file
@@ -693,6 +742,49 @@ INSTANTIATE_TEST_SUITE_P(Faults, AnAclThatCannotBeCopied,
                                            UncopiedAclCase{"HandedDownAclKept", "fremovexattr:error=EPERM",
                                                            75}),
                          named_by(&UncopiedAclCase::name));
+
+// The old file's attributes cannot be listed: on a file system without
+// them it has no ACL either, and its mode is all its rights; where the
+// listing fails otherwise its rights are not known, and the new file is the
+// owner's alone.
+struct UnlistedAttributesCase {
+    std::string_view name;
+    std::string_view error;
+    fs::perms mode;  // of the new file
+};
+void PrintTo(const UnlistedAttributesCase& c, std::ostream* out) { *out << c.name; }
+
+class UnlistedAttributes : public ::testing::TestWithParam<UnlistedAttributesCase> {};
+
+TEST_P(UnlistedAttributes, GiveTheModeOrTheOwnersRightsAlone) {
+    QUARRE_REQUIRE_TOOL(kStrace);
+    const TempDirectory directory;
+    const fs::path file = directory.path() / "QUARRE.CFG";
+    put(file, kOldFile);
+    ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+
+    SessionOptions options = in_directory(directory.path());
+    options.program = kStrace;
+    options.arguments = {"-o",         "/dev/null",
+                         "-e",         "trace=llistxattr",
+                         "-e",         "inject=llistxattr:error=" + std::string(GetParam().error),
+                         QUARRE_BINARY};
+    options.environment = {"ASAN_OPTIONS=detect_leaks=0"};
+    TerminalSession session(options);
+    EXPECT_EQ(answer_and_wait(session), exited_with(0)) << session.describe();
+    EXPECT_EQ(file_contents(file), kDefaultFile);
+    EXPECT_EQ(fs::status(file).permissions(), GetParam().mode);
+    EXPECT_EQ(directory_entries(directory.path()), std::vector<std::string>{"QUARRE.CFG"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Errors, UnlistedAttributes,
+    ::testing::Values(UnlistedAttributesCase{"NoAttributesHere", "EOPNOTSUPP",
+                                             fs::perms::owner_read | fs::perms::owner_write |
+                                                 fs::perms::group_read | fs::perms::others_read},
+                      UnlistedAttributesCase{"Unknown", "EIO",
+                                             fs::perms::owner_read | fs::perms::owner_write}),
+    named_by(&UnlistedAttributesCase::name));
 
 // A QUARRE.CFG link that another user put into a sticky directory that
 // anybody may write is refused at the create: the run quits with 75 and

@@ -1,38 +1,13 @@
 // SPDX-FileCopyrightText: 2026 the quarre-setup authors
 // SPDX-License-Identifier: MIT
 
-// A file descriptor that closes itself.
+// The harness owns its descriptors as the program owns its own.
 #pragma once
 
-#include <unistd.h>
-
-#include <utility>
+#include "platform/posix/unique_fd.h"
 
 namespace quarre::e2e {
 
-class UniqueFd {
-public:
-    UniqueFd() = default;
-    explicit UniqueFd(int fd) : fd_(fd) {}
-    ~UniqueFd() { reset(); }
-    UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    UniqueFd& operator=(UniqueFd&& other) noexcept {
-        if (this != &other) {
-            reset();
-            fd_ = std::exchange(other.fd_, -1);
-        }
-        return *this;
-    }
-
-    int get() const { return fd_; }
-    explicit operator bool() const { return fd_ >= 0; }
-    void reset() {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-    }
-
-private:
-    int fd_ = -1;
-};
+using posix::UniqueFd;
 
 }  // namespace quarre::e2e

@@ -15,6 +15,7 @@
 #   test_install.sh lintian      DEB_DIR
 #   test_install.sh man-page     MAN_PAGE VERSION CHANGELOG
 #   test_install.sh no-tests     SOURCE_DIR
+#   test_install.sh no-test-libraries SOURCE_DIR
 #   test_install.sh piped-run    PROGRAM [RUNNER...]
 #
 # piped-run: the program alone answering from a pipe; RUNNER, e.g. the
@@ -221,12 +222,12 @@ check_lintian() {
     fi
 }
 
-# A packager's build with the tests switched off, by CTest's switch or by
-# its earlier name, configures no test and no test program, and still the
-# program and what is installed with it.
+# A packager's build with the tests switched off by CTest's switch
+# configures no test and no test program, and still the program and what is
+# installed with it.
 check_no_tests() {
     local source=$1 switch tree targets
-    for switch in -DBUILD_TESTING=OFF -DQUARRE_TESTS=OFF; do
+    for switch in -DBUILD_TESTING=OFF; do
         tree=$scratch/tree${switch%%=*}
         cmake -S "$source" -B "$tree" "$switch" >"$scratch/configure.log" 2>&1 ||
             fail "configuring with $switch failed: $(cat "$scratch/configure.log")"
@@ -241,6 +242,30 @@ check_no_tests() {
     done
 }
 
+# On a machine with cmake and a compiler only, a plain configure builds the
+# program and names the tests it leaves out and the Debian packages that
+# bring what they need; where every test must run, that is an error. The
+# find modules are switched off to stand in for the missing libraries.
+check_no_test_libraries() {
+    local source=$1 tree=$scratch/plain log=$scratch/plain-configure.log
+    local hidden=(-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_PkgConfig=ON)
+    env -u QUARRE_REQUIRE_ALL_TOOLS cmake -S "$source" -B "$tree" "${hidden[@]}" >"$log" 2>&1 ||
+        fail "a plain configure without GoogleTest and libvterm failed: $(cat "$log")"
+    for package in libgtest-dev libvterm-dev; do
+        grep -q "$package" "$log" || fail "configure does not name $package: $(cat "$log")"
+    done
+    grep -q 'GoogleTest is missing: the unit, dialogue and end-to-end tests' "$log" ||
+        fail "configure does not say which tests are left out: $(cat "$log")"
+    cmake --build "$tree" -j "${QUARRE_JOBS:-$(nproc)}" --target quarre-setup >"$scratch/plain-build.log" 2>&1 ||
+        fail "the program does not build without the tests' libraries: $(cat "$scratch/plain-build.log")"
+    [ -x "$tree/quarre-setup" ] || fail "no $tree/quarre-setup"
+    check_piped_run "$tree/quarre-setup"
+    if QUARRE_REQUIRE_ALL_TOOLS=1 cmake -S "$source" -B "$scratch/required" "${hidden[@]}" >"$log" 2>&1; then
+        fail "with QUARRE_REQUIRE_ALL_TOOLS=1 a missing GoogleTest is no error"
+    fi
+    grep -qE 'libgtest-dev|libvterm-dev' "$log" || fail "the error names no package to install: $(cat "$log")"
+}
+
 # The man page formats without a warning, and its header names this version.
 check_man_page() {
     local man_page=$1 version=$2 changelog=$3
@@ -248,6 +273,15 @@ check_man_page() {
     local warnings
     warnings=$(groff -man -Tutf8 -ww -z "$man_page" 2>&1) || fail "groff failed: $warnings"
     [ -z "$warnings" ] || fail "groff warns: $warnings"
+    # The NAME line is the summary whatis and apropos show: its words stay
+    # whole at every width man may lay it out in.
+    local width name
+    for width in $(seq 40 120); do
+        name=$(groff -man -Tutf8 -P-cbou -rLL="${width}n" "$man_page" 2>/dev/null | sed -n '/^NAME/,/^SYNOPSIS/p')
+        if grep -q -- '‐$' <<<"$name"; then
+            fail "the NAME line is hyphenated at $width columns: $name"
+        fi
+    done
     grep -q "^\.TH QUARRE-SETUP 6 [^ ]* \"quarre-setup $version\"" "$man_page" ||
         fail "the man page's .TH line does not name quarre-setup $version: $(grep '^\.TH' "$man_page")"
     # The page is dated as the changelog's entry of this version.
@@ -266,6 +300,7 @@ case "${1:-}" in
     lintian) check_lintian "$2" ;;
     man-page) check_man_page "$2" "$3" "$4" ;;
     no-tests) check_no_tests "$2" ;;
+    no-test-libraries) check_no_test_libraries "$2" ;;
     piped-run) check_piped_run "${@:2}" ;;
-    *) fail "usage: $0 install BUILD_DIR MAN_PAGE | reproducible SOURCE_DIR DEB_DIR | deb DEB_DIR VERSION | lintian DEB_DIR | man-page MAN_PAGE VERSION CHANGELOG | no-tests SOURCE_DIR | piped-run PROGRAM [RUNNER...]" ;;
+    *) fail "usage: $0 install BUILD_DIR MAN_PAGE | reproducible SOURCE_DIR DEB_DIR | deb DEB_DIR VERSION | lintian DEB_DIR | man-page MAN_PAGE VERSION CHANGELOG | no-tests SOURCE_DIR | no-test-libraries SOURCE_DIR | piped-run PROGRAM [RUNNER...]" ;;
 esac

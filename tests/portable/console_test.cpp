@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "support/fake_platform.h"
 #include "support/test_names.h"
 
@@ -290,10 +292,17 @@ TEST_F(ConsoleTest, BeepReturnsAtOnceAndASecondOneQueuesBehindIt) {
     EXPECT_NEAR(std::chrono::duration<double>(gap).count(), 0.2472, 0.0005);
 }
 
+// The last text stands on the screen while the tone sounds out, not only
+// once the display is handed back.
 TEST_F(ConsoleTest, CloseWaitsForTheToneAndShowsTheCursor) {
     TimePoint start = machine.timer.time;
     console.beep();
+    console.write_text("last");
+    std::optional<ScreenImage> during_the_tone;
+    machine.timer.on_sleep = [&] { during_the_tone = machine.display.last; };
     console.close_console();
+    ASSERT_TRUE(during_the_tone);
+    EXPECT_EQ(row_text(*during_the_tone, 1).substr(0, 4), "last");
     EXPECT_NEAR(std::chrono::duration<double>(machine.timer.time - start).count(), 0.2472, 0.0005);
     EXPECT_TRUE(machine.display.closed);
     EXPECT_TRUE(machine.display.last.cursor_visible);

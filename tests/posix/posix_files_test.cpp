@@ -31,6 +31,7 @@
 
 #include "platform/posix/crash_cleanup.h"
 #include "platform/posix/leftovers.h"
+#include "platform/posix/temporary_lock.h"
 #include "support/acl_bytes.h"
 #include "support/test_names.h"
 
@@ -333,6 +334,32 @@ TEST_F(PosixFilesTest, AReplacedFileKeepsItsPermissionsAndOwner) {
     }
 }
 
+// An old file beyond what 32 bits hold, dated after January 2038 (a clock
+// set wrong, a copy from another machine) or larger than 2 GiB, is replaced
+// as any other, on 32-bit machines too. The system's own tools make it, with
+// numbers this program's types might not hold.
+struct LargeOldFileCase {
+    const char* name;
+    const char* make;
+    friend void PrintTo(const LargeOldFileCase& c, std::ostream* out) { *out << c.make; }
+};
+
+class LargeOldFiles : public PosixFilesTest, public ::testing::WithParamInterface<LargeOldFileCase> {};
+
+TEST_P(LargeOldFiles, AreReplacedAsAnyOther) {
+    put(kName, "old\r\n");
+    if (std::system(GetParam().make) != 0) GTEST_SKIP() << "cannot make it here: " << GetParam().make;
+    ASSERT_EQ(replace("new\r\n"), FileFault::None);
+    EXPECT_EQ(contents(kName), "new\r\n");
+    EXPECT_TRUE(temporaries().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Beyond32Bits, LargeOldFiles,
+                         ::testing::Values(LargeOldFileCase{"dated_2040",
+                                                            "touch -d 2040-01-01T00:00:00Z QUARRE.CFG"},
+                                           LargeOldFileCase{"of_3_GiB", "truncate -s 3G QUARRE.CFG"}),
+                         named_by(&LargeOldFileCase::name));
+
 TEST_F(PosixFilesTest, ASymbolicLinkIsFollowedAndStays) {
     fs::create_directories("conf");
     put("conf/real.cfg", "old\r\n");
@@ -351,6 +378,36 @@ TEST_F(PosixFilesTest, ASymbolicLinkIsFollowedAndStays) {
     EXPECT_TRUE(fs::is_symlink("conf/second-link"));
     EXPECT_EQ(contents("conf/real.cfg"), "new\r\n");
     EXPECT_TRUE(temporaries("conf").empty());
+}
+
+// A name with a directory in it: the temporary file and the leftovers are
+// those of its last part, in that directory.
+TEST_F(PosixFilesTest, ANameInAnotherDirectoryIsSavedThere) {
+    fs::create_directories("conf");
+    put("conf/.QUARRE.CFG.dead00", "left");
+    const auto [file, fault] = files.create_replacement("conf/QUARRE.CFG");
+    ASSERT_EQ(fault, FileFault::None);
+    EXPECT_FALSE(fs::exists("conf/.QUARRE.CFG.dead00"));
+    ASSERT_EQ(files.write(file, bytes_of("new\r\n")), FileFault::None);
+    ASSERT_EQ(files.commit(file), FileFault::None);
+    EXPECT_EQ(contents("conf/QUARRE.CFG"), "new\r\n");
+    EXPECT_TRUE(temporaries("conf").empty());
+}
+
+// The lock of a living run's file: held until its descriptor is closed, and
+// said to be missing where it cannot be taken (here a descriptor that may not
+// write, which a write lock needs).
+TEST_F(PosixFilesTest, TheTemporaryLockIsHeldUntilTheClose) {
+    const int writer = ::open("locked", O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(writer, 0);
+    EXPECT_TRUE(hold_temporary_lock(writer));
+    const int looker = ::open("locked", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(looker, 0);
+    EXPECT_FALSE(lock_if_unheld(looker));
+    ::close(writer);
+    EXPECT_TRUE(lock_if_unheld(looker));
+    EXPECT_FALSE(hold_temporary_lock(looker));
+    ::close(looker);
 }
 
 TEST_F(PosixFilesTest, ALinkToNothingCreatesItsTarget) {
@@ -990,6 +1047,7 @@ constexpr std::string_view kMountInfo =
     "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
     "30 22 0:26 / /media/floppy rw - vfat /dev/fd0 rw\n"
     "31 22 0:27 / /media/my\\040disk rw - vfat /dev/sdb1 rw\n"
+    "34 22 0:30 / /media/trailing\\040 rw - vfat /dev/sdc1 rw\n"
     "32 22 0:28 / /mnt rw - tmpfs none rw\n"
     "33 32 0:29 /sub /mnt/inner rw - tmpfs none rw\n"
     "garbage\n";
@@ -1015,6 +1073,7 @@ INSTANTIATE_TEST_SUITE_P(Table, MountPoints,
                                            MountCase{"/media/floppy/games", "/media/floppy"},
                                            MountCase{"/media/floppyx", "/"},
                                            MountCase{"/media/my disk/x", "/media/my disk"},
+                                           MountCase{"/media/trailing /x", "/media/trailing "},
                                            MountCase{"/mnt/inner/a", "/mnt/inner"},
                                            MountCase{"/mnt/innerx", "/mnt"}, MountCase{"relative", ""}),
                          named_by(&MountCase::path));
@@ -1023,6 +1082,7 @@ TEST(MountPoints, NoneInAnEmptyTable) { EXPECT_EQ(mount_point_of("", "/home"), "
 
 TEST(MountPoints, OctalEscapesAreUndone) {
     EXPECT_EQ(unescape_mount_path(R"(/a\040b)"), "/a b");
+    EXPECT_EQ(unescape_mount_path(R"(/a\040)"), "/a ");  // at the end of the field
     EXPECT_EQ(unescape_mount_path(R"(/t\011ab\012nl\134bs)"), "/t\tab\nnl\\bs");
     EXPECT_EQ(unescape_mount_path(R"(/short\04)"), R"(/short\04)");
     EXPECT_EQ(unescape_mount_path(R"(/not\089)"), R"(/not\089)");

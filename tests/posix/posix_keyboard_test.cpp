@@ -211,10 +211,48 @@ TEST_F(KeyboardOnAPipe, TheHandlersLeaveErrnoAsTheyFoundIt) {
     }
 }
 
+#ifdef QUARRE_TESTS_UNDER_EMULATOR
+volatile sig_atomic_t g_first_handled = 0;
+
+// Whether the emulator hands over two signals pending at once as the kernel
+// does, the lower first and the other after its handler (which blocks every
+// signal) has returned. Under qemu-riscv64 the higher runs first, whatever
+// the program asks.
+bool emulator_runs_pending_signals_in_turn() {
+    struct sigaction probe {};
+    probe.sa_handler = [](int signal) {
+        if (g_first_handled == 0) g_first_handled = signal;
+    };
+    sigfillset(&probe.sa_mask);
+    struct sigaction hangup {};
+    struct sigaction terminate {};
+    ::sigaction(SIGHUP, &probe, &hangup);
+    ::sigaction(SIGTERM, &probe, &terminate);
+    sigset_t both;
+    sigemptyset(&both);
+    sigaddset(&both, SIGHUP);
+    sigaddset(&both, SIGTERM);
+    sigset_t found;
+    g_first_handled = 0;
+    ::pthread_sigmask(SIG_BLOCK, &both, &found);
+    ::raise(SIGTERM);
+    ::raise(SIGHUP);
+    ::pthread_sigmask(SIG_SETMASK, &found, nullptr);
+    ::sigaction(SIGHUP, &hangup, nullptr);
+    ::sigaction(SIGTERM, &terminate, nullptr);
+    return g_first_handled == SIGHUP;
+}
+#endif
+
 // The handlers of the terminating signals run one at a time: of two that
 // arrive together, the kernel hands over the lower first, and the other
 // waits until its handler is done instead of running inside it.
 TEST_F(KeyboardOnAPipe, TwoTerminatingSignalsAtOnceRunOneAfterTheOther) {
+#ifdef QUARRE_TESTS_UNDER_EMULATOR
+    if (!emulator_runs_pending_signals_in_turn())
+        GTEST_SKIP()
+            << "this emulator runs two pending signals' handlers at once, the higher first: left out";
+#endif
     sigset_t both;
     sigemptyset(&both);
     sigaddset(&both, SIGHUP);

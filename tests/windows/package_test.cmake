@@ -2,8 +2,10 @@
 # SPDX-License-Identifier: MIT
 
 # The ZIP that `cpack -G ZIP` makes: quarre-setup.exe, needing nothing but
-# KERNEL32 and msvcrt, with its README and licence as Windows text files.
-#   cmake -DBUILD=<mingw build> -DOBJDUMP=<objdump of the tool chain> -P package_test.cmake
+# KERNEL32 and msvcrt, with its version resource and manifest, and its README
+# and licence as Windows text files.
+#   cmake -DBUILD=<mingw build> -DOBJDUMP=<objdump of the tool chain>
+#         -DWINDRES=<windres of the tool chain> -DVERSION=<the project's> -P package_test.cmake
 cmake_minimum_required(VERSION 3.25)
 set(work ${BUILD}/package-test)
 file(REMOVE_RECURSE ${work})
@@ -52,4 +54,34 @@ list(SORT libraries)
 if(NOT libraries STREQUAL "DLL Name: KERNEL32.dll;DLL Name: msvcrt.dll")
   message(FATAL_ERROR "quarre-setup.exe needs ${libraries}")
 endif()
+# What Windows reads from it: the version resource and the manifest.
+execute_process(COMMAND ${WINDRES} -i ${folder}/quarre-setup.exe -O rc OUTPUT_VARIABLE resources
+                RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "windres cannot read the resources of quarre-setup.exe: ${status}")
+endif()
+string(REGEX MATCHALL "[0-9]+" parts "${VERSION}")
+list(APPEND parts 0 0 0)
+list(SUBLIST parts 0 3 parts)
+list(JOIN parts ", " numbers)
+foreach(
+  wanted IN
+  ITEMS "FILEVERSION ${numbers}, 0"
+        "PRODUCTVERSION ${numbers}, 0"
+        [=[VALUE "ProductName", "quarre-setup"]=]
+        [=[VALUE "FileDescription", "set-up utility of the Modem Quarrendel game"]=]
+        "VALUE \"FileVersion\", \"${VERSION}\""
+        "VALUE \"ProductVersion\", \"${VERSION}\""
+        [=[VALUE "LegalCopyright", "Copyright (c) 2026 the quarre-setup authors"]=]
+        [=[VALUE "OriginalFilename", "quarre-setup.exe"]=]
+        [=[1 24 /* RT_MANIFEST */]=]
+        [=[<supportedOS Id=""{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}""/>]=]
+        [=[<supportedOS Id=""{35138b9a-5d96-4fbd-8e2d-a2440225f93a}""/>]=]
+        [=[<ws2:longPathAware>true</ws2:longPathAware>]=]
+        [=[<requestedExecutionLevel level=""asInvoker""]=])
+  string(FIND "${resources}" "${wanted}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "quarre-setup.exe's resources lack ${wanted}:\n${resources}")
+  endif()
+endforeach()
 message(STATUS "the ZIP holds ${names}")

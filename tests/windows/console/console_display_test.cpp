@@ -33,14 +33,14 @@ struct WindowPlace {
 class ConsoleDisplay : public ::testing::Test {
 protected:
     void SetUp() override {
-        buffer_ = CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                            nullptr, CONSOLE_TEXTMODE_BUFFER, nullptr);
-        ASSERT_NE(buffer_, INVALID_HANDLE_VALUE) << "no console: run under wine-run --console";
+        screen_buffer_.reset(CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE,
+                                                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                                       CONSOLE_TEXTMODE_BUFFER, nullptr));
+        ASSERT_TRUE(screen_buffer_) << "no console: run under wine-run --console";
+        buffer_ = screen_buffer_.get();
         place_window({});
         fill(L'.', 0x02);
     }
-    void TearDown() override { CloseHandle(buffer_); }
-
     // A buffer of 150x60 cells with the window at `place`.
     void place_window(WindowPlace place) {
         // The window first shrinks, as a buffer is never smaller than its window.
@@ -93,6 +93,7 @@ protected:
         for (char c : text) image.at(row, column++) = Cell{static_cast<std::uint8_t>(c), attribute};
     }
 
+    UniqueHandle screen_buffer_;
     HANDLE buffer_ = INVALID_HANDLE_VALUE;
 };
 
