@@ -661,6 +661,49 @@ TEST_P(ATemporaryNameTakenAlready, IsTriedAgainUnderAnother) {
 INSTANTIATE_TEST_SUITE_P(Paths, ATemporaryNameTakenAlready, ::testing::ValuesIn(kSavingPaths),
                          named_by(&SavingPath::name));
 
+// On the named path the temporary file is closed before the rename, and a
+// close that fails (a network file system may report a lost write only
+// then) fails the saving: the old file stays and nothing else is left.
+TEST(Disk, AFailedCloseOfTheNamedFileKeepsTheOldOne) {
+    if (const std::string refused = mounts_refused(); !refused.empty()) GTEST_SKIP() << refused;
+    QUARRE_REQUIRE_TOOL(kStrace);
+    const TempDirectory directory;
+    const fs::path root = fs::canonical(directory.path());
+    put(root / "answers", std::string(9, '\n'));
+    const fs::path log = root / "trace";
+
+    const std::string faults = on_a_fresh_disk(root, [&] {
+        std::string found;
+        std::vector<std::string> options = saving_on(kSavingPaths[1], root / "answers", log, found);
+        if (!found.empty()) return found;
+        // The file's close is the first after the duplicate that keeps its lock.
+        std::vector<std::string> traced = options;
+        traced.insert(traced.end(), {"-o", log.string(), "-e", "trace=access,fcntl,close"});
+        const int status = run_traced(root / "answers", traced);
+        std::istringstream lines(file_contents(log));
+        int closes = 0;
+        int nth = 0;
+        bool duplicated = false;
+        for (std::string line; nth == 0 && std::getline(lines, line);) {
+            if (line.find("F_DUPFD_CLOEXEC") != std::string::npos) duplicated = true;
+            if (!line.starts_with("close(")) continue;
+            ++closes;
+            if (duplicated) nth = closes;
+        }
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || nth == 0)
+            return "traced named run: " + describe_status(status) + ", close " + std::to_string(nth);
+        options.insert(options.end(), {"-o", "/dev/null", "-e", "trace=access,close", "-e",
+                                       "inject=close:error=EIO:when=" + std::to_string(nth)});
+        put("QUARRE.CFG", kOldFile);
+        const int failed = run_traced(root / "answers", options);
+        if (!WIFEXITED(failed) || WEXITSTATUS(failed) != 1) found += "run: " + describe_status(failed) + "; ";
+        if (file_contents("QUARRE.CFG") != kOldFile) found += "the old file changed; ";
+        if (const std::string left = others_in_directory(); !left.empty()) found += "left: " + left;
+        return found;
+    });
+    EXPECT_EQ(faults, "");
+}
+
 // The temporary file's mode cannot be set: the create fails with that
 // number, as the new file would keep the temporary's 0600, and the old file
 // stays.

@@ -334,6 +334,23 @@ TEST_F(PosixFilesTest, AReplacedFileKeepsItsPermissionsAndOwner) {
     }
 }
 
+// Root replaces a file of which only the owner, or only the group, differs
+// from its own: the file keeps both.
+TEST_F(PosixFilesTest, AReplacedFileKeepsAnOwnerOrAGroupThatAloneDiffers) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to give files away";
+    const uid_t own_user = ::geteuid();
+    const gid_t own_group = ::getegid();
+    for (const auto& [user, group] : {std::pair<uid_t, gid_t>{1234, own_group}, {own_user, 2345}}) {
+        put(kName, "old\r\n");
+        ASSERT_EQ(::chown(kName, user, group), 0);
+        ASSERT_EQ(replace("new\r\n"), FileFault::None);
+        struct stat status {};
+        ASSERT_EQ(::stat(kName, &status), 0);
+        EXPECT_EQ(status.st_uid, user);
+        EXPECT_EQ(status.st_gid, group);
+    }
+}
+
 // An old file beyond what 32 bits hold, dated after January 2038 (a clock
 // set wrong, a copy from another machine) or larger than 2 GiB, is replaced
 // as any other, on 32-bit machines too. The system's own tools make it, with
