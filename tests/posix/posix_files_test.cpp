@@ -994,9 +994,10 @@ TEST_F(PosixFilesTest, ConcurrentRunsAllEndWithAWholeFile) {
 TEST(TemporaryNames, AreTheBaseAndSixLettersOrDigits) {
     EXPECT_TRUE(is_temporary_name(".QUARRE.CFG.aZ09xy", "QUARRE.CFG"));
     EXPECT_TRUE(is_temporary_name(".real.cfg.AAAAAA", "real.cfg"));
-    for (const char* name : {".QUARRE.CFG.aZ09x", ".QUARRE.CFG.aZ09xyz", ".QUARRE.CFG.aZ0.xy",
-                             "QUARRE.CFG.aZ09xy", "xQUARRE.CFG.aZ09xy", ".QUARRE.CFGxaZ09xy",
-                             ".QUARRE.CFG.aZ09x\xe9", ".OTHER.CFG.aZ09xy", ".QUARRE.CFG.", ""})
+    for (const char* name :
+         {".QUARRE.CFG.aZ09x", ".QUARRE.CFG.aZ09xyz", ".QUARRE.CFG.aZ0.xy", "QUARRE.CFG.aZ09xy",
+          "xQUARRE.CFG.aZ09xy", ".QUARRE.CFGxaZ09xy", ".QUARRE.CFG.aZ09x\xe9", ".QUARRE.CFG.-Z09xy",
+          ".OTHER.CFG.aZ09xy", ".QUARRE.CFG.", ""})
         EXPECT_FALSE(is_temporary_name(name, "QUARRE.CFG")) << name;
 }
 
