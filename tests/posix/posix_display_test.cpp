@@ -13,6 +13,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
@@ -539,20 +540,33 @@ TEST(PosixDisplay, ATerminalThatTakesNothingIsGivenUpWhenTheRunEnds) {
         ASSERT_GE(output, 0);
         {
             Inherited inherited(c.ignored, c.blocked);
-            PosixSignals signals;
-            PosixDisplay display(signals, kStyle, pty.terminal(), output);
-            display.open();
-            show(display, sample_image());
-            pty.fill();
-            ::raise(SIGTERM);
-            EXPECT_EQ(signals.termination_request(), SIGTERM) << c.name;
-            const auto start = std::chrono::steady_clock::now();
             {
-                Unstall unstall(pty, std::chrono::seconds(10));
-                display.close(busy_image());
+                PosixSignals signals;
+                PosixDisplay display(signals, kStyle, pty.terminal(), output);
+                display.open();
+                show(display, sample_image());
+                pty.fill();
+                ::raise(SIGTERM);
+                EXPECT_EQ(signals.termination_request(), SIGTERM) << c.name;
+                const auto start = std::chrono::steady_clock::now();
+                {
+                    Unstall unstall(pty, std::chrono::seconds(10));
+                    display.close(busy_image());
+                }
+                // The grace is a quarter of a second; the bound is generous.
+                EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << c.name;
             }
-            // The grace is a quarter of a second; the bound is generous.
-            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << c.name;
+            // SIGALRM as it was found once the handlers are gone: its action,
+            // and, where it was ignored (so left alone by the handlers), the mask.
+            struct sigaction alarm {};
+            ::sigaction(SIGALRM, nullptr, &alarm);
+            const bool ignored = std::find(c.ignored.begin(), c.ignored.end(), SIGALRM) != c.ignored.end();
+            EXPECT_EQ(alarm.sa_handler, ignored ? SIG_IGN : SIG_DFL) << c.name;
+            sigset_t mask;
+            ::pthread_sigmask(SIG_SETMASK, nullptr, &mask);
+            if (ignored) {
+                EXPECT_EQ(sigismember(&mask, SIGALRM), sigismember(&c.blocked, SIGALRM)) << c.name;
+            }
         }
         EXPECT_TRUE(same_settings(pty.settings(), found)) << c.name;
         if (c.non_blocking) ::close(output);
