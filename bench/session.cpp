@@ -29,6 +29,15 @@ namespace {
 constexpr e2e::TerminalSize kTerminal{25, 80};
 // How often a paste's reader is asked how far it has read.
 constexpr std::chrono::microseconds kReadPoll{50};
+// libvterm decodes a run of plain text into an array on its stack: a peer's
+// echo of a long paste, read in one go on a busy machine, overflowed it. The
+// emulator is fed in pieces of this many bytes; it keeps a sequence cut
+// between two pieces, as between two reads.
+constexpr std::size_t kFeedPiece = 16 * 1024;
+
+void feed_in_pieces(e2e::TerminalScreen& screen, std::string_view bytes) {
+    for (std::size_t at = 0; at < bytes.size(); at += kFeedPiece) screen.feed(bytes.substr(at, kFeedPiece));
+}
 
 [[noreturn]] void throw_errno(const char* what) {
     throw std::system_error(errno, std::generic_category(), what);
@@ -182,7 +191,7 @@ bool Session::pump(Time deadline) {
     const bool progressed = process_->pump(output_, deadline);
     if (output_.size() == before) return progressed;
     arrivals_.push_back(Arrival{SteadyClock::now(), output_.size()});
-    screen_.feed(std::string_view(output_).substr(before));
+    feed_in_pieces(screen_, std::string_view(output_).substr(before));
     // Answers to the program's queries go back as a terminal sends them.
     const std::string replies = screen_.take_replies();
     if (!replies.empty() && !process_->exit_status() && !process_->output_closed())
@@ -262,7 +271,7 @@ std::optional<Session::Shown> Session::first_shown(const ScreenShot& screen) con
     e2e::TerminalScreen replay(screen.size);
     std::size_t fed = 0;
     for (const Arrival& arrival : arrivals_) {
-        replay.feed(std::string_view(output_).substr(fed, arrival.end - fed));
+        feed_in_pieces(replay, std::string_view(output_).substr(fed, arrival.end - fed));
         fed = arrival.end;
         if (same_screen(take_shot(replay), screen)) return Shown{arrival.at, arrival.end};
     }

@@ -661,6 +661,49 @@ TEST_P(ATemporaryNameTakenAlready, IsTriedAgainUnderAnother) {
 INSTANTIATE_TEST_SUITE_P(Paths, ATemporaryNameTakenAlready, ::testing::ValuesIn(kSavingPaths),
                          named_by(&SavingPath::name));
 
+// On the named path the temporary file is closed before the rename, and a
+// close that fails (a network file system may report a lost write only
+// then) fails the saving: the old file stays and nothing else is left.
+TEST(Disk, AFailedCloseOfTheNamedFileKeepsTheOldOne) {
+    if (const std::string refused = mounts_refused(); !refused.empty()) GTEST_SKIP() << refused;
+    QUARRE_REQUIRE_TOOL(kStrace);
+    const TempDirectory directory;
+    const fs::path root = fs::canonical(directory.path());
+    put(root / "answers", std::string(9, '\n'));
+    const fs::path log = root / "trace";
+
+    const std::string faults = on_a_fresh_disk(root, [&] {
+        std::string found;
+        std::vector<std::string> options = saving_on(kSavingPaths[1], root / "answers", log, found);
+        if (!found.empty()) return found;
+        // The file's close is the first after the duplicate that keeps its lock.
+        std::vector<std::string> traced = options;
+        traced.insert(traced.end(), {"-o", log.string(), "-e", "trace=access,fcntl,close"});
+        const int status = run_traced(root / "answers", traced);
+        std::istringstream lines(file_contents(log));
+        int closes = 0;
+        int nth = 0;
+        bool duplicated = false;
+        for (std::string line; nth == 0 && std::getline(lines, line);) {
+            if (line.find("F_DUPFD_CLOEXEC") != std::string::npos) duplicated = true;
+            if (!line.starts_with("close(")) continue;
+            ++closes;
+            if (duplicated) nth = closes;
+        }
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || nth == 0)
+            return "traced named run: " + describe_status(status) + ", close " + std::to_string(nth);
+        options.insert(options.end(), {"-o", "/dev/null", "-e", "trace=access,close", "-e",
+                                       "inject=close:error=EIO:when=" + std::to_string(nth)});
+        put("QUARRE.CFG", kOldFile);
+        const int failed = run_traced(root / "answers", options);
+        if (!WIFEXITED(failed) || WEXITSTATUS(failed) != 1) found += "run: " + describe_status(failed) + "; ";
+        if (file_contents("QUARRE.CFG") != kOldFile) found += "the old file changed; ";
+        if (const std::string left = others_in_directory(); !left.empty()) found += "left: " + left;
+        return found;
+    });
+    EXPECT_EQ(faults, "");
+}
+
 // The temporary file's mode cannot be set: the create fails with that
 // number, as the new file would keep the temporary's 0600, and the old file
 // stays.
@@ -742,6 +785,49 @@ INSTANTIATE_TEST_SUITE_P(Faults, AnAclThatCannotBeCopied,
                                            UncopiedAclCase{"HandedDownAclKept", "fremovexattr:error=EPERM",
                                                            75}),
                          named_by(&UncopiedAclCase::name));
+
+// The old file's attributes cannot be listed: on a file system without
+// them it has no ACL either, and its mode is all its rights; where the
+// listing fails otherwise its rights are not known, and the new file is the
+// owner's alone.
+struct UnlistedAttributesCase {
+    std::string_view name;
+    std::string_view error;
+    fs::perms mode;  // of the new file
+};
+void PrintTo(const UnlistedAttributesCase& c, std::ostream* out) { *out << c.name; }
+
+class UnlistedAttributes : public ::testing::TestWithParam<UnlistedAttributesCase> {};
+
+TEST_P(UnlistedAttributes, GiveTheModeOrTheOwnersRightsAlone) {
+    QUARRE_REQUIRE_TOOL(kStrace);
+    const TempDirectory directory;
+    const fs::path file = directory.path() / "QUARRE.CFG";
+    put(file, kOldFile);
+    ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+
+    SessionOptions options = in_directory(directory.path());
+    options.program = kStrace;
+    options.arguments = {"-o",         "/dev/null",
+                         "-e",         "trace=llistxattr",
+                         "-e",         "inject=llistxattr:error=" + std::string(GetParam().error),
+                         QUARRE_BINARY};
+    options.environment = {"ASAN_OPTIONS=detect_leaks=0"};
+    TerminalSession session(options);
+    EXPECT_EQ(answer_and_wait(session), exited_with(0)) << session.describe();
+    EXPECT_EQ(file_contents(file), kDefaultFile);
+    EXPECT_EQ(fs::status(file).permissions(), GetParam().mode);
+    EXPECT_EQ(directory_entries(directory.path()), std::vector<std::string>{"QUARRE.CFG"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Errors, UnlistedAttributes,
+    ::testing::Values(UnlistedAttributesCase{"NoAttributesHere", "EOPNOTSUPP",
+                                             fs::perms::owner_read | fs::perms::owner_write |
+                                                 fs::perms::group_read | fs::perms::others_read},
+                      UnlistedAttributesCase{"Unknown", "EIO",
+                                             fs::perms::owner_read | fs::perms::owner_write}),
+    named_by(&UnlistedAttributesCase::name));
 
 // A QUARRE.CFG link that another user put into a sticky directory that
 // anybody may write is refused at the create: the run quits with 75 and

@@ -381,6 +381,13 @@ TEST(PosixDisplay, AfterAStopTheSettingsAndTheScreenAreTakenAgain) {
     std::string out = pty.output();
     EXPECT_EQ(out.rfind("\x1b[r\x1b[?7l\x1b[?25l", 0), 0u) << out;
     EXPECT_NE(out.find("underway"), std::string::npos);
+    // Painted as on a terminal never seen before: whoever had it may have
+    // left other colours set, so none is taken as already there.
+    FrameEncoder fresh(kStyle);
+    std::string expected;
+    fresh.start(expected);
+    fresh.encode(sample_image(), expected);
+    EXPECT_EQ(out, expected);
     display.close(sample_image());
     EXPECT_TRUE(same_settings(pty.settings(), found));
 }
@@ -416,6 +423,37 @@ TEST(PosixDisplay, WorksOnOutputThatIsNoTerminal) {
     EXPECT_NE(out.find(kHandBack), std::string::npos);
     ::close(fds[0]);
     ::close(fds[1]);
+}
+
+// A terminal too small for the model, with the keys piped in (`printf ... |
+// quarre-setup`) or the frames piped out (`quarre-setup | tee log`): its
+// size is read from whichever end is the terminal, and the notice shows.
+TEST(PosixDisplay, ASmallTerminalIsMeasuredAtWhicheverEndIsTheTerminal) {
+    for (bool keys_piped : {true, false}) {
+        Pty pty(12, 40);
+        int pipe_fds[2];
+        ASSERT_EQ(::pipe2(pipe_fds, O_CLOEXEC | O_NONBLOCK), 0);
+        std::string out;
+        {
+            PosixSignals signals;
+            PosixDisplay display(signals, kStyle, keys_piped ? pipe_fds[0] : pty.terminal(),
+                                 keys_piped ? pty.terminal() : pipe_fds[1]);
+            display.open();
+            show(display, sample_image());
+            if (keys_piped) {
+                out = pty.output();
+            } else {
+                char buffer[8192];
+                const ssize_t count = ::read(pipe_fds[0], buffer, sizeof buffer);
+                out.assign(buffer, static_cast<std::size_t>(std::max<ssize_t>(count, 0)));
+            }
+            display.close(sample_image());
+        }
+        EXPECT_TRUE(out.ends_with("\x1b[Hquarre-setup needs 80x25, has 40x12"))
+            << (keys_piped ? "keys piped in: " : "frames piped out: ") << out;
+        ::close(pipe_fds[0]);
+        ::close(pipe_fds[1]);
+    }
 }
 
 // Every cell a box glyph in a colour of its own: a frame of many kilobytes.

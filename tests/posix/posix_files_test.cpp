@@ -334,6 +334,23 @@ TEST_F(PosixFilesTest, AReplacedFileKeepsItsPermissionsAndOwner) {
     }
 }
 
+// Root replaces a file of which only the owner, or only the group, differs
+// from its own: the file keeps both.
+TEST_F(PosixFilesTest, AReplacedFileKeepsAnOwnerOrAGroupThatAloneDiffers) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to give files away";
+    const uid_t own_user = ::geteuid();
+    const gid_t own_group = ::getegid();
+    for (const auto& [user, group] : {std::pair<uid_t, gid_t>{1234, own_group}, {own_user, 2345}}) {
+        put(kName, "old\r\n");
+        ASSERT_EQ(::chown(kName, user, group), 0);
+        ASSERT_EQ(replace("new\r\n"), FileFault::None);
+        struct stat status {};
+        ASSERT_EQ(::stat(kName, &status), 0);
+        EXPECT_EQ(status.st_uid, user);
+        EXPECT_EQ(status.st_gid, group);
+    }
+}
+
 // An old file beyond what 32 bits hold, dated after January 2038 (a clock
 // set wrong, a copy from another machine) or larger than 2 GiB, is replaced
 // as any other, on 32-bit machines too. The system's own tools make it, with
@@ -977,9 +994,10 @@ TEST_F(PosixFilesTest, ConcurrentRunsAllEndWithAWholeFile) {
 TEST(TemporaryNames, AreTheBaseAndSixLettersOrDigits) {
     EXPECT_TRUE(is_temporary_name(".QUARRE.CFG.aZ09xy", "QUARRE.CFG"));
     EXPECT_TRUE(is_temporary_name(".real.cfg.AAAAAA", "real.cfg"));
-    for (const char* name : {".QUARRE.CFG.aZ09x", ".QUARRE.CFG.aZ09xyz", ".QUARRE.CFG.aZ0.xy",
-                             "QUARRE.CFG.aZ09xy", "xQUARRE.CFG.aZ09xy", ".QUARRE.CFGxaZ09xy",
-                             ".QUARRE.CFG.aZ09x\xe9", ".OTHER.CFG.aZ09xy", ".QUARRE.CFG.", ""})
+    for (const char* name :
+         {".QUARRE.CFG.aZ09x", ".QUARRE.CFG.aZ09xyz", ".QUARRE.CFG.aZ0.xy", "QUARRE.CFG.aZ09xy",
+          "xQUARRE.CFG.aZ09xy", ".QUARRE.CFGxaZ09xy", ".QUARRE.CFG.aZ09x\xe9", ".QUARRE.CFG.-Z09xy",
+          ".OTHER.CFG.aZ09xy", ".QUARRE.CFG.", ""})
         EXPECT_FALSE(is_temporary_name(name, "QUARRE.CFG")) << name;
 }
 

@@ -332,14 +332,30 @@ TEST(PosixKeyboard, EscAndAKeyInOneReadBehindAMultiplexer) {
     }
 }
 
-TEST(PosixKeyboard, AClosedInputEndsTheInput) {
-    PosixSignals signals;
-    int fd = ::open("/dev/null", O_RDONLY);
-    ASSERT_GE(fd, 0);
-    ::close(fd);  // its number now names no open file
-    PosixKeyboard keyboard(signals, nullptr, fd);
-    Key key;
-    EXPECT_EQ(keyboard.wait_key(std::nullopt, key), Wake::EndOfInput);
+// An input that cannot be read ends the input, and the harness is told why:
+// a descriptor that names no open file, or a directory given as standard
+// input (quarre-setup < .), which poll() finds readable for ever.
+TEST(PosixKeyboard, AnInputThatCannotBeReadEndsTheInput) {
+    PosixSignals signals;  // its pipe made first, so that no number below is reused
+    const int directory = ::open(".", O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(directory, 0);
+    const int closed = ::open("/dev/null", O_RDONLY);
+    ASSERT_GE(closed, 0);
+    ::close(closed);  // its number now names no open file
+    const struct {
+        const char* name;
+        int fd;
+        int error;
+    } cases[] = {{"a closed descriptor", closed, EBADF}, {"a directory", directory, EISDIR}};
+    for (const auto& c : cases) {
+        int read_error = 0;
+        PosixKeyboard keyboard(signals, nullptr, c.fd, Multiplexer::None,
+                               [&](int error) { read_error = error; });
+        Key key;
+        EXPECT_EQ(keyboard.wait_key(std::nullopt, key), Wake::EndOfInput) << c.name;
+        EXPECT_EQ(read_error, c.error) << c.name;
+    }
+    ::close(directory);
 }
 
 // A terminal whose other side has closed (its window, an ssh link) reads
