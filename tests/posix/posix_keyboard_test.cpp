@@ -250,6 +250,11 @@ bool emulator_runs_pending_signals_in_turn() {
 // arrive together, the kernel hands over the lower first, and the other
 // waits until its handler is done instead of running inside it.
 TEST(PosixSignals, TwoTerminatingSignalsAtOnceRunOneAfterTheOther) {
+#ifdef QUARRE_TESTS_UNDER_EMULATOR
+    if (!emulator_runs_pending_signals_in_turn())
+        GTEST_SKIP()
+            << "this emulator runs two pending signals' handlers at once, the higher first: left out";
+#endif
     DefaultActions defaults{SIGHUP, SIGTERM, SIGPROF};
     for (auto [one, other] : {std::pair{SIGHUP, SIGTERM}, std::pair{SIGTERM, SIGPROF}}) {
         PosixSignals signals;
