@@ -173,12 +173,21 @@ INSTANTIATE_TEST_SUITE_P(
     named_by(&Ending::name));
 
 // Whether `pid` sleeps in a write, as a program does whose terminal has
-// stopped reading; nullopt when this machine does not show it.
+// stopped reading; nullopt when this machine does not show it. A program
+// held by its tracer at a write's entry shows the write too, but is not
+// asleep in it.
 std::optional<bool> blocked_in_write(pid_t pid) {
-    std::ifstream file("/proc/" + std::to_string(pid) + "/syscall");
+    const std::string process = "/proc/" + std::to_string(pid);
+    std::ifstream file(process + "/syscall");
     std::string first;  // the system call's number, or "running"
     if (!(file >> first)) return std::nullopt;
-    return first == std::to_string(SYS_write);
+    std::ifstream status(process + "/stat");
+    std::string stat;
+    std::getline(status, stat);
+    // The state follows the name, which is in parentheses and may hold anything.
+    const std::size_t name_end = stat.rfind(')');
+    if (name_end == std::string::npos || name_end + 2 >= stat.size()) return std::nullopt;
+    return first == std::to_string(SYS_write) && stat[name_end + 2] == 'S';
 }
 
 // The first child of `pid`, 0 when there is none to be seen.
@@ -218,10 +227,36 @@ std::vector<int> every_signal() {
 
 enum class Stall { Blocked, NeverFilled, CannotTell };
 
+// Fills what the terminal of `program` holds for its reader, this test,
+// which reads nothing meanwhile: through an open file of the test's own, so
+// that the program's shared one keeps its flags. Filled again until it takes
+// nothing more, as the kernel moves bytes on to the reader's side for a
+// while: the program's next write then waits for good, and from its first
+// byte, which no part written can cut short.
+bool fill_terminal(pid_t program) {
+    using namespace std::chrono_literals;
+    std::error_code error;
+    const fs::path terminal = fs::read_symlink("/proc/" + std::to_string(program) + "/fd/1", error);
+    if (error) return false;
+    const UniqueFd filler(::open(terminal.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (filler.get() < 0) return false;
+    const std::string blanks(4096, ' ');
+    for (int round = 0; round < 100; ++round) {
+        ssize_t taken = 0;
+        for (ssize_t count; (count = ::write(filler.get(), blanks.data(), blanks.size())) > 0;)
+            taken += count;
+        if (errno != EAGAIN) return false;
+        if (round > 0 && taken == 0) return true;
+        std::this_thread::sleep_for(10ms);  // nothing to wait on: the kernel moves the bytes on its own
+    }
+    return false;
+}
+
 // Repaints until the output of `program` waits in a write that the terminal,
 // which this test does not read, does not take.
 Stall stall_output(pid_t program) {
     using namespace std::chrono_literals;
+    if (!fill_terminal(program)) return Stall::CannotTell;
     for (int repaint = 0; repaint < 2000; ++repaint) {
         if (::kill(program, SIGCONT) != 0) return Stall::CannotTell;
         std::this_thread::sleep_for(2ms);  // nothing to wait on: the kernel only shows the state

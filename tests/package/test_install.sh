@@ -17,6 +17,7 @@
 #   test_install.sh no-tests     SOURCE_DIR
 #   test_install.sh no-test-libraries SOURCE_DIR
 #   test_install.sh piped-run    PROGRAM [RUNNER...]
+#   test_install.sh cross-deb    BUILD_DIR ARCH
 #
 # piped-run: the program alone answering from a pipe; RUNNER, e.g. the
 # emulator of a cross build, runs it.
@@ -266,6 +267,30 @@ check_no_test_libraries() {
     grep -qE 'libgtest-dev|libvterm-dev' "$log" || fail "the error names no package to install: $(cat "$log")"
 }
 
+# The .deb of a cross build is for its machine and depends on the libraries
+# its program loads, each with the least version it needs, under the names
+# of that machine's packages (not of Debian's cross packages).
+check_cross_deb() {
+    local build=$1 arch=$2 deb
+    need cpack cmake
+    need dpkg-deb dpkg
+    need readelf binutils
+    cpack --config "$build/CPackConfig.cmake" -G DEB -B "$scratch/packages" >"$scratch/cpack.log" 2>&1 ||
+        fail "cpack failed: $(cat "$scratch/cpack.log")"
+    find_deb "$scratch/packages"
+    [ "$(field "$deb" Architecture)" = "$arch" ] || fail "Architecture: $(field "$deb" Architecture), expected $arch"
+    local depends
+    depends=$(field "$deb" Depends)
+    for library in libc6 libstdc++6; do
+        [[ ",$depends," =~ [,\ ]"$library"\ \(\>=\ [0-9] ]] || fail "Depends lacks $library (>= version): $depends"
+    done
+    if [[ "$depends" == *-cross* ]]; then fail "Depends names a cross package: $depends"; fi
+    # The least version of libc6 is the highest GLIBC_ version the program needs.
+    local needed
+    needed=$(readelf -V --wide "$build/quarre-setup" | sed -n 's/.*Name: GLIBC_\([0-9.]*\) .*/\1/p' | sort -V | tail -1)
+    [[ "$depends" == *"libc6 (>= $needed)"* ]] || fail "Depends: $depends, but the program needs GLIBC_$needed"
+}
+
 # The man page formats without a warning, and its header names this version.
 check_man_page() {
     local man_page=$1 version=$2 changelog=$3
@@ -302,5 +327,6 @@ case "${1:-}" in
     no-tests) check_no_tests "$2" ;;
     no-test-libraries) check_no_test_libraries "$2" ;;
     piped-run) check_piped_run "${@:2}" ;;
-    *) fail "usage: $0 install BUILD_DIR MAN_PAGE | reproducible SOURCE_DIR DEB_DIR | deb DEB_DIR VERSION | lintian DEB_DIR | man-page MAN_PAGE VERSION CHANGELOG | no-tests SOURCE_DIR | no-test-libraries SOURCE_DIR | piped-run PROGRAM [RUNNER...]" ;;
+    cross-deb) check_cross_deb "$2" "$3" ;;
+    *) fail "usage: $0 install BUILD_DIR MAN_PAGE | reproducible SOURCE_DIR DEB_DIR | deb DEB_DIR VERSION | lintian DEB_DIR | man-page MAN_PAGE VERSION CHANGELOG | no-tests SOURCE_DIR | no-test-libraries SOURCE_DIR | piped-run PROGRAM [RUNNER...] | cross-deb BUILD_DIR ARCH" ;;
 esac
