@@ -13,11 +13,13 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <initializer_list>
 #include <mutex>
 #include <string>
@@ -539,24 +541,88 @@ TEST(PosixDisplay, ATerminalThatTakesNothingIsGivenUpWhenTheRunEnds) {
         ASSERT_GE(output, 0);
         {
             Inherited inherited(c.ignored, c.blocked);
-            PosixSignals signals;
-            PosixDisplay display(signals, kStyle, pty.terminal(), output);
-            display.open();
-            show(display, sample_image());
-            pty.fill();
-            ::raise(SIGTERM);
-            EXPECT_EQ(signals.termination_request(), SIGTERM) << c.name;
-            const auto start = std::chrono::steady_clock::now();
             {
-                Unstall unstall(pty, std::chrono::seconds(10));
-                display.close(busy_image());
+                PosixSignals signals;
+                PosixDisplay display(signals, kStyle, pty.terminal(), output);
+                display.open();
+                show(display, sample_image());
+                pty.fill();
+                ::raise(SIGTERM);
+                EXPECT_EQ(signals.termination_request(), SIGTERM) << c.name;
+                const auto start = std::chrono::steady_clock::now();
+                {
+                    Unstall unstall(pty, std::chrono::seconds(10));
+                    display.close(busy_image());
+                }
+                // The grace is a quarter of a second; the bound is generous.
+                EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << c.name;
             }
-            // The grace is a quarter of a second; the bound is generous.
-            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << c.name;
+            // SIGALRM as it was found once the handlers are gone: its action,
+            // and, where it was ignored (so left alone by the handlers), the mask.
+            struct sigaction alarm {};
+            ::sigaction(SIGALRM, nullptr, &alarm);
+            const bool ignored = std::find(c.ignored.begin(), c.ignored.end(), SIGALRM) != c.ignored.end();
+            EXPECT_EQ(alarm.sa_handler, ignored ? SIG_IGN : SIG_DFL) << c.name;
+            sigset_t mask;
+            ::pthread_sigmask(SIG_SETMASK, nullptr, &mask);
+            if (ignored) {
+                EXPECT_EQ(sigismember(&mask, SIGALRM), sigismember(&c.blocked, SIGALRM)) << c.name;
+            }
         }
         EXPECT_TRUE(same_settings(pty.settings(), found)) << c.name;
         if (c.non_blocking) ::close(output);
     }
+}
+
+// A terminating signal that comes while a frame waits for a terminal that
+// has stopped reading: the frame gets its grace, and once the terminal reads
+// again within it, the frame goes out whole and the run ends its own way,
+// its last frame after it. The signal comes from a timer while the write
+// waits; the terminal reads only once the signal has woken the run.
+TEST(PosixDisplay, ASignalDuringAWaitingWriteLetsTheFrameFinish) {
+    Pty pty;
+    Inherited inherited({}, signal_set({}));
+    PosixSignals signals;
+    PosixDisplay display(signals, kStyle, pty.terminal(), pty.terminal());
+    display.open();
+    pty.fill();
+    std::string received;
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool done = false;
+    const sigset_t all = every_signal();
+    sigset_t mask;
+    ::pthread_sigmask(SIG_BLOCK, &all, &mask);  // the reader takes no signal
+    std::thread reader([&] {
+        pollfd woken{signals.wake_fd(), POLLIN, 0};
+        ::poll(&woken, 1, 10'000);
+        std::unique_lock lock(mutex);
+        while (!done) {
+            received += pty.output();
+            ended.wait_for(lock, std::chrono::milliseconds(1), [&] { return done; });
+        }
+        received += pty.output();
+    });
+    ::pthread_sigmask(SIG_SETMASK, &mask, nullptr);
+    sigevent event{};
+    event.sigev_notify = SIGEV_SIGNAL;
+    event.sigev_signo = SIGTERM;
+    timer_t timer{};
+    ASSERT_EQ(::timer_create(CLOCK_MONOTONIC, &event, &timer), 0);
+    itimerspec in_a_moment{};
+    in_a_moment.it_value.tv_nsec = 50'000'000;
+    ASSERT_EQ(::timer_settime(timer, 0, &in_a_moment, nullptr), 0);
+    show(display, busy_image());  // waits until the reader reads
+    display.close(sample_image());
+    {
+        std::lock_guard lock(mutex);
+        done = true;
+    }
+    ended.notify_all();
+    reader.join();
+    ::timer_delete(timer);
+    EXPECT_EQ(signals.termination_request(), SIGTERM);
+    EXPECT_TRUE(received.ends_with(std::string(kShowCursor) + std::string(kHandBack))) << received.size();
 }
 
 // Whether a line feed may move the cursor down is settled by where input and

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -18,6 +19,7 @@
 #include <initializer_list>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/posix/crash_cleanup.h"
@@ -247,22 +249,27 @@ bool emulator_runs_pending_signals_in_turn() {
 // The handlers of the terminating signals run one at a time: of two that
 // arrive together, the kernel hands over the lower first, and the other
 // waits until its handler is done instead of running inside it.
-TEST_F(KeyboardOnAPipe, TwoTerminatingSignalsAtOnceRunOneAfterTheOther) {
+TEST(PosixSignals, TwoTerminatingSignalsAtOnceRunOneAfterTheOther) {
 #ifdef QUARRE_TESTS_UNDER_EMULATOR
     if (!emulator_runs_pending_signals_in_turn())
         GTEST_SKIP()
             << "this emulator runs two pending signals' handlers at once, the higher first: left out";
 #endif
-    sigset_t both;
-    sigemptyset(&both);
-    sigaddset(&both, SIGHUP);
-    sigaddset(&both, SIGTERM);
-    sigset_t found;
-    ::pthread_sigmask(SIG_BLOCK, &both, &found);
-    ::raise(SIGTERM);
-    ::raise(SIGHUP);
-    ::pthread_sigmask(SIG_SETMASK, &found, nullptr);  // both at once
-    EXPECT_EQ(signals.termination_request(), SIGHUP);
+    DefaultActions defaults{SIGHUP, SIGTERM, SIGPROF};
+    for (auto [one, other] : {std::pair{SIGHUP, SIGTERM}, std::pair{SIGTERM, SIGPROF}}) {
+        PosixSignals signals;
+        sigset_t both;
+        sigemptyset(&both);
+        sigaddset(&both, one);
+        sigaddset(&both, other);
+        sigset_t found;
+        ::pthread_sigmask(SIG_BLOCK, &both, &found);
+        ::raise(other);
+        ::raise(one);
+        ::pthread_sigmask(SIG_SETMASK, &found, nullptr);  // both at once
+        EXPECT_EQ(signals.termination_request(), std::min(one, other))
+            << sigabbrev_np(one) << sigabbrev_np(other);
+    }
 }
 
 TEST_F(KeyboardOnAPipe, AResizeDuringAWaitRunsTheWakeHook) {
