@@ -676,9 +676,10 @@ TEST(Disk, AFailedCloseOfTheNamedFileKeepsTheOldOne) {
         std::string found;
         std::vector<std::string> options = saving_on(kSavingPaths[1], root / "answers", log, found);
         if (!found.empty()) return found;
-        // The file's close is the first after the duplicate that keeps its lock.
+        // The file's close is the first after the duplicate that keeps its lock
+        // (by fcntl64 on a 32-bit machine).
         std::vector<std::string> traced = options;
-        traced.insert(traced.end(), {"-o", log.string(), "-e", "trace=access,fcntl,close"});
+        traced.insert(traced.end(), {"-o", log.string(), "-e", "trace=access,/^fcntl(64)?$,close"});
         const int status = run_traced(root / "answers", traced);
         std::istringstream lines(file_contents(log));
         int closes = 0;
