@@ -20,5 +20,7 @@ file(GLOB QUARRE_E2E_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*_
 list(REMOVE_ITEM QUARRE_E2E_SOURCES ${QUARRE_E2E_TEST_SOURCES} ${QUARRE_TERMINAL_SCREEN_SOURCES})
 add_library(quarre_e2e_harness STATIC ${QUARRE_E2E_SOURCES})
 target_link_libraries(quarre_e2e_harness PUBLIC quarre_terminal_screen util PRIVATE quarre_warnings)
-# It owns its descriptors through the POSIX back end's own owner (a header alone).
-target_include_directories(quarre_e2e_harness PUBLIC ${PROJECT_SOURCE_DIR})
+# It owns its descriptors through the POSIX back end's own owner (a header
+# alone): the back end's include root, not the source tree's, so that the
+# tests reach no header of a layer they do not name.
+target_include_directories(quarre_e2e_harness PUBLIC $<TARGET_PROPERTY:quarre_posix,INTERFACE_INCLUDE_DIRECTORIES>)
