@@ -283,6 +283,9 @@ TEST(ErrorTrap, AFailureInsideTheTrapAfterTheFileWasWrittenEndsWithZero) {
     Outcome outcome = run_with(machine, fault, kAnswers);
     EXPECT_EQ(outcome.end, EndOfRun::finished(0));
     EXPECT_TRUE(machine.files.file(std::string(kConfigFileName)).has_value());
+    // It ended with the report of the trap's own pause, below the notices.
+    EXPECT_EQ(rtrim(row_text(outcome.screen, 12)),
+              "Error 5  at pgm-ctr: " + std::to_string(step_number(StepBlock::TrapPause)));
 }
 
 }  // namespace

@@ -97,6 +97,14 @@ TEST_F(LineInputTest, EveryOtherKeyIsDroppedSilently) {
     EXPECT_TRUE(machine.display.bell_times.empty());
 }
 
+// The printable characters run from the blank to the tilde: both ends are
+// typed as they are.
+TEST_F(LineInputTest, BlankAndTildeAreTypedAsTheyAre) {
+    machine.keyboard.type("~ ~\r");
+    EXPECT_EQ(ask(), "~ ~");
+    EXPECT_EQ(row(17).substr(31, 4), "~ ~ ");
+}
+
 TEST_F(LineInputTest, At255CharactersFurtherKeysAreDroppedAndBackspaceMakesRoom) {
     machine.keyboard.type(std::string(255, 'x') + "yz\bw\r");
     std::string answer = ask();
