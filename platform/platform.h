@@ -81,6 +81,8 @@ struct Key {
 using TimePoint = std::chrono::nanoseconds;  // since an arbitrary monotonic origin
 
 // Why a wait ended.
+// clang-format 14 takes the attribute for a braced initialiser.
+// clang-format off
 enum class [[nodiscard]] Wake : std::uint8_t {
     Key,         // a key is here
     Deadline,    // the deadline passed
@@ -88,6 +90,7 @@ enum class [[nodiscard]] Wake : std::uint8_t {
     EndOfInput,  // standard input ended: counts as the break key
     Terminate,   // the platform asks for the run to end now
 };
+// clang-format on
 
 class Display {
 public:
@@ -151,6 +154,8 @@ struct FileHandle {
 };
 
 // Why a file operation failed, in terms any file system can report.
+// clang-format 14 takes the attribute for a braced initialiser.
+// clang-format off
 enum class [[nodiscard]] FileFault : std::uint8_t {
     None,
     NoMedium,          // no medium in the drive, or the device is not ready
@@ -165,6 +170,7 @@ enum class [[nodiscard]] FileFault : std::uint8_t {
     OtherDevice,       // the file would have to move to another device
     Other,             // any other failure
 };
+// clang-format on
 
 // A value, or why there is none. At the seam the fault is a FileFault; inside
 // a back end it may be the system's own error code, until it is mapped.
