@@ -213,13 +213,14 @@ TEST_F(TerminfoDirectories, TheFirstEntryThatReadsDecides) {
 // The entries as tic compiles them, read back: the layout the tests above
 // build by hand is the one of the real files.
 TEST_F(TerminfoDirectories, EntriesAsTicCompilesThem) {
-    const std::string source = put("source", "entries.src",
-                                   "quarre-none|no colours,\n\tam, cols#80, lines#24,\n"
-                                   "quarre-8|eight colours and bce,\n\tam, bce, colors#8, pairs#64,\n"
-                                   "quarre-odd|names and flags of odd length,\n\tam, colors#256, pairs#32767,\n"
-                                   // More than 32767 needs the format with 32-bit numbers.
-                                   "quarre-direct|direct colour,\n\tam, colors#0x1000000, pairs#0x10000,\n") +
-                               "/entries.src";
+    const std::string source =
+        put("source", "entries.src",
+            "quarre-none|no colours,\n\tam, cols#80, lines#24,\n"
+            "quarre-8|eight colours and bce,\n\tam, bce, colors#8, pairs#64,\n"
+            "quarre-odd|names and flags of odd length,\n\tam, colors#256, pairs#32767,\n"
+            // More than 32767 needs the format with 32-bit numbers.
+            "quarre-direct|direct colour,\n\tam, colors#0x1000000, pairs#0x10000,\n") +
+        "/entries.src";
     const std::string compiled = directory("compiled");
     fs::create_directories(compiled);
     ASSERT_EQ(std::system(("tic -o '" + compiled + "' '" + source + "' 2>/dev/null").c_str()), 0);
