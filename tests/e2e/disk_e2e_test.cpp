@@ -507,6 +507,30 @@ TEST_P(LeftoverOfAKilledRun, IsRemovedByTheNextRun) {
 INSTANTIATE_TEST_SUITE_P(Paths, LeftoverOfAKilledRun, ::testing::ValuesIn(kSavingPaths),
                          named_by(&SavingPath::name));
 
+// The call that gives the temporary file its name on a path, and its number
+// among the calls of that name that a run makes: the link of an unnamed file
+// (the first), or the create among the opens of a whole run on the named
+// path, found by tracing one.
+struct NamingCall {
+    std::string call = "linkat";
+    int nth = 1;
+    std::string fault;  // why it could not be found
+};
+
+NamingCall naming_call(const SavingPath& path, std::vector<std::string> options, const fs::path& answers,
+                       const fs::path& log) {
+    NamingCall naming;
+    if (!path.named) return naming;
+    naming.call = "openat";
+    options.insert(options.end(), {"-o", log.string(), "-e", "trace=access,openat"});
+    const int status = run_traced(answers, options);
+    naming.nth = nth_call(file_contents(log), "openat", "O_EXCL");
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || naming.nth == 0)
+        naming.fault =
+            "traced named run: " + describe_status(status) + ", openat " + std::to_string(naming.nth);
+    return naming;
+}
+
 // A crash right after the call that gives the temporary file its name (the
 // link of an unnamed one, the create of a named one) leaves nothing behind:
 // the crash clean-up knew the name before the call.
@@ -524,19 +548,10 @@ TEST_P(CrashWhenTheTemporaryGetsItsName, LeavesNothingBehind) {
         std::string found;
         std::vector<std::string> options = saving_on(GetParam(), root / "answers", log, found);
         if (!found.empty()) return found;
-        // Which call names the file: the link, or the create among the opens
-        // of a whole run on that path.
-        std::string call = "linkat";
-        int nth = 1;
-        if (GetParam().named) {
-            call = "openat";
-            std::vector<std::string> traced = options;
-            traced.insert(traced.end(), {"-o", log.string(), "-e", "trace=access,openat"});
-            const int status = run_traced(root / "answers", traced);
-            nth = nth_call(file_contents(log), "openat", "O_EXCL");
-            if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || nth == 0)
-                return "traced named run: " + describe_status(status) + ", openat " + std::to_string(nth);
-        }
+        const NamingCall naming = naming_call(GetParam(), options, root / "answers", log);
+        if (!naming.fault.empty()) return naming.fault;
+        const std::string& call = naming.call;
+        const int nth = naming.nth;
         options.insert(options.end(), {"-o", log.string(), "-e", "trace=access," + call, "-e",
                                        "inject=" + call + ":signal=SIGSEGV:when=" + std::to_string(nth)});
         put("QUARRE.CFG", kOldFile);
@@ -632,17 +647,10 @@ TEST_P(ATemporaryNameTakenAlready, IsTriedAgainUnderAnother) {
         std::string found;
         std::vector<std::string> options = saving_on(GetParam(), root / "answers", log, found);
         if (!found.empty()) return found;
-        std::string call = "linkat";
-        int nth = 1;
-        if (GetParam().named) {
-            call = "openat";
-            std::vector<std::string> traced = options;
-            traced.insert(traced.end(), {"-o", log.string(), "-e", "trace=access,openat"});
-            const int status = run_traced(root / "answers", traced);
-            nth = nth_call(file_contents(log), "openat", "O_EXCL");
-            if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || nth == 0)
-                return "traced named run: " + describe_status(status) + ", openat " + std::to_string(nth);
-        }
+        const NamingCall naming = naming_call(GetParam(), options, root / "answers", log);
+        if (!naming.fault.empty()) return naming.fault;
+        const std::string& call = naming.call;
+        const int nth = naming.nth;
         options.insert(options.end(), {"-o", log.string(), "-e", "trace=access," + call, "-e",
                                        "inject=" + call + ":error=EEXIST:when=" + std::to_string(nth)});
         put("QUARRE.CFG", kOldFile);
