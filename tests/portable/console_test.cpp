@@ -176,6 +176,7 @@ TEST_F(ConsoleTest, SetColourRules) {
 
 TEST_F(ConsoleTest, ClearScreenUsesCurrentColoursAndLaterCellsKeepThem) {
     console.set_colour(0, 7);
+    console.locate(12, 40);  // the clear takes the cursor home from wherever it is
     console.clear_screen();
     for (const Cell& cell : shown().cells) ASSERT_EQ(cell, (Cell{' ', make_attribute(0, 7)}));
     EXPECT_EQ(cursor(), std::make_pair(1, 1));
