@@ -531,6 +531,18 @@ NamingCall naming_call(const SavingPath& path, std::vector<std::string> options,
     return naming;
 }
 
+// Adds to `options` what traces into `log` the call that names the temporary
+// file and injects `what` (an strace fault) into it; why it could not, or "".
+std::string inject_at_naming(const SavingPath& path, std::vector<std::string>& options,
+                             const fs::path& answers, const fs::path& log, std::string_view what) {
+    const NamingCall naming = naming_call(path, options, answers, log);
+    if (!naming.fault.empty()) return naming.fault;
+    options.insert(options.end(), {"-o", log.string(), "-e", "trace=access," + naming.call, "-e",
+                                   "inject=" + naming.call + ":" + std::string(what) +
+                                       ":when=" + std::to_string(naming.nth)});
+    return "";
+}
+
 // A crash right after the call that gives the temporary file its name (the
 // link of an unnamed one, the create of a named one) leaves nothing behind:
 // the crash clean-up knew the name before the call.
@@ -548,12 +560,10 @@ TEST_P(CrashWhenTheTemporaryGetsItsName, LeavesNothingBehind) {
         std::string found;
         std::vector<std::string> options = saving_on(GetParam(), root / "answers", log, found);
         if (!found.empty()) return found;
-        const NamingCall naming = naming_call(GetParam(), options, root / "answers", log);
-        if (!naming.fault.empty()) return naming.fault;
-        const std::string& call = naming.call;
-        const int nth = naming.nth;
-        options.insert(options.end(), {"-o", log.string(), "-e", "trace=access," + call, "-e",
-                                       "inject=" + call + ":signal=SIGSEGV:when=" + std::to_string(nth)});
+        if (const std::string fault =
+                inject_at_naming(GetParam(), options, root / "answers", log, "signal=SIGSEGV");
+            !fault.empty())
+            return fault;
         put("QUARRE.CFG", kOldFile);
         const int crashed = run_traced(root / "answers", options);
         if (!WIFSIGNALED(crashed) || WTERMSIG(crashed) != SIGSEGV)
@@ -647,12 +657,10 @@ TEST_P(ATemporaryNameTakenAlready, IsTriedAgainUnderAnother) {
         std::string found;
         std::vector<std::string> options = saving_on(GetParam(), root / "answers", log, found);
         if (!found.empty()) return found;
-        const NamingCall naming = naming_call(GetParam(), options, root / "answers", log);
-        if (!naming.fault.empty()) return naming.fault;
-        const std::string& call = naming.call;
-        const int nth = naming.nth;
-        options.insert(options.end(), {"-o", log.string(), "-e", "trace=access," + call, "-e",
-                                       "inject=" + call + ":error=EEXIST:when=" + std::to_string(nth)});
+        if (const std::string fault =
+                inject_at_naming(GetParam(), options, root / "answers", log, "error=EEXIST");
+            !fault.empty())
+            return fault;
         put("QUARRE.CFG", kOldFile);
         const int status = run_traced(root / "answers", options);
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) found += "run: " + describe_status(status) + "; ";

@@ -8,18 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include "support/sample_image.h"
+
 namespace quarre::shared {
 namespace {
 
-ScreenImage sample_image() {
-    ScreenImage image;
-    image.cells.fill(Cell{' ', 0x07});
-    const char* text = "Configuration program underway!";
-    for (int i = 0; text[i] != '\0'; ++i)
-        image.at(10, 25 + i) = Cell{static_cast<std::uint8_t>(text[i]), 0x0F};
-    image.at(5, 7) = Cell{201, 0x06};
-    return image;
-}
+using quarre::test_images::sample_image;
 
 TEST(ImageFits, WhenTheRowsThatDoNotFitHoldOnlyBlanks) {
     struct Case {

@@ -29,6 +29,7 @@
 
 #include "platform/posix/posix_signals.h"
 #include "platform/vt/frame_encoder.h"
+#include "support/sample_image.h"
 
 namespace quarre::posix {
 namespace {
@@ -108,15 +109,7 @@ private:
     int terminal_ = -1;
 };
 
-ScreenImage sample_image() {
-    ScreenImage image;
-    image.cells.fill(Cell{' ', 0x07});
-    const char* text = "Configuration program underway!";
-    for (int i = 0; text[i] != '\0'; ++i)
-        image.at(10, 25 + i) = Cell{static_cast<std::uint8_t>(text[i]), 0x0F};
-    image.at(5, 7) = Cell{201, 0x06};
-    return image;
-}
+using quarre::test_images::sample_image;
 
 // Presents `image` and sends it, as a wait does before it sleeps.
 void show(PosixDisplay& display, const ScreenImage& image) {

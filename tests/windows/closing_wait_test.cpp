@@ -10,6 +10,7 @@
 #include <ostream>
 
 #include "support/test_names.h"
+#include "windows/key_record.h"
 
 namespace quarre::windows {
 namespace {
@@ -43,27 +44,18 @@ INSTANTIATE_TEST_SUITE_P(Starts, ClosingWait,
                              StartCase{"wine_on_a_terminal", {1, true, true, true}, false}),
                          named_by(&StartCase::name));
 
-INPUT_RECORD key(WORD virtual_key, wchar_t typed, bool down = true) {
-    INPUT_RECORD record{};
-    record.EventType = KEY_EVENT;
-    record.Event.KeyEvent.bKeyDown = down ? TRUE : FALSE;
-    record.Event.KeyEvent.wRepeatCount = 1;
-    record.Event.KeyEvent.wVirtualKeyCode = virtual_key;
-    record.Event.KeyEvent.uChar.UnicodeChar = typed;
-    return record;
-}
-
 TEST(ClosingWait, AnyKeyPressedDownEndsItButNoModifierAloneKeyUpOrOtherEvent) {
-    for (const INPUT_RECORD& pressed : {key('A', L'a'), key(VK_RETURN, L'\r'), key(VK_ESCAPE, 27),
-                                        key(VK_F1, 0), key('C', 3), key(VK_SPACE, L' ')})
+    for (const INPUT_RECORD& pressed :
+         {key_event('A', L'a'), key_event(VK_RETURN, L'\r'), key_event(VK_ESCAPE, 27), key_event(VK_F1, 0),
+          key_event('C', 3), key_event(VK_SPACE, L' ')})
         EXPECT_TRUE(is_key_press(pressed)) << pressed.Event.KeyEvent.wVirtualKeyCode;
     INPUT_RECORD focus{};
     focus.EventType = FOCUS_EVENT;
     INPUT_RECORD resize{};
     resize.EventType = WINDOW_BUFFER_SIZE_EVENT;
-    for (const INPUT_RECORD& other :
-         {key('A', L'a', false), key(VK_SHIFT, 0), key(VK_CONTROL, 0), key(VK_MENU, 0), key(VK_LWIN, 0),
-          key(VK_CAPITAL, 0), key(VK_NUMLOCK, 0), focus, resize})
+    for (const INPUT_RECORD& other : {key_event('A', L'a', false), key_event(VK_SHIFT, 0),
+                                      key_event(VK_CONTROL, 0), key_event(VK_MENU, 0), key_event(VK_LWIN, 0),
+                                      key_event(VK_CAPITAL, 0), key_event(VK_NUMLOCK, 0), focus, resize})
         EXPECT_FALSE(is_key_press(other)) << other.EventType << " " << other.Event.KeyEvent.wVirtualKeyCode;
 }
 

@@ -16,21 +16,12 @@
 #include "platform/windows/closing_wait.h"
 #include "platform/windows/unique_handle.h"
 #include "platform/windows/waiting.h"
+#include "windows/key_record.h"
 
 namespace quarre::windows {
 namespace {
 
 using namespace std::chrono_literals;
-
-INPUT_RECORD key(WORD virtual_key, wchar_t typed, bool down = true) {
-    INPUT_RECORD record{};
-    record.EventType = KEY_EVENT;
-    record.Event.KeyEvent.bKeyDown = down ? TRUE : FALSE;
-    record.Event.KeyEvent.wRepeatCount = 1;
-    record.Event.KeyEvent.wVirtualKeyCode = virtual_key;
-    record.Event.KeyEvent.uChar.UnicodeChar = typed;
-    return record;
-}
 
 std::wstring title() {
     std::vector<wchar_t> text(1024);
@@ -85,10 +76,11 @@ TEST_F(ClosingWaitOnAConsole, OneKeyPressAfterTheTitleSaysSoEndsItAndLeavesAllAs
     CONSOLE_SCREEN_BUFFER_INFO before{};
     const bool has_screen = GetConsoleScreenBufferInfo(output, &before) != 0;
     // Typed ahead: dropped, not taken for the key press.
-    queue({key('Q', L'q')});
+    queue({key_event('Q', L'q')});
     wait_while([&] {
         // A key-up and a modifier alone go by; 'x' ends the wait, 'y' stays.
-        queue({key('A', L'a', false), key(VK_SHIFT, 0), key('X', L'x'), key('Y', L'y')});
+        queue({key_event('A', L'a', false), key_event(VK_SHIFT, 0), key_event('X', L'x'),
+               key_event('Y', L'y')});
     });
     EXPECT_EQ(queued(), 1u);
     EXPECT_EQ(title(), L"before the wait");

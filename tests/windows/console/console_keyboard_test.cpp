@@ -15,6 +15,7 @@
 #include "platform/windows/windows_keyboard.h"
 #include "platform/windows/windows_signals.h"
 #include "platform/windows/windows_timer.h"
+#include "windows/key_record.h"
 
 namespace quarre::windows {
 namespace {
@@ -22,17 +23,6 @@ namespace {
 using std::chrono::milliseconds;
 
 constexpr Key character(std::uint8_t code) { return Key{Key::Kind::Character, code}; }
-
-INPUT_RECORD key_event(WORD virtual_key, wchar_t typed, bool down = true, WORD repeat = 1, DWORD state = 0) {
-    INPUT_RECORD record{};
-    record.EventType = KEY_EVENT;
-    record.Event.KeyEvent.bKeyDown = down ? TRUE : FALSE;
-    record.Event.KeyEvent.wRepeatCount = repeat;
-    record.Event.KeyEvent.wVirtualKeyCode = virtual_key;
-    record.Event.KeyEvent.uChar.UnicodeChar = typed;
-    record.Event.KeyEvent.dwControlKeyState = state;
-    return record;
-}
 
 class ConsoleKeyboard : public ::testing::Test {
 protected:
